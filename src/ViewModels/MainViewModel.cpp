@@ -1,0 +1,385 @@
+#include "MainViewModel.h"
+
+#include "AudioEngine.h"
+#include "Clock.h"
+#include "DailyReminder.h"
+#include "GameRewards.h"
+#include "GameSettings.h"
+#include "NoteNames.h"
+#include "Palette.h"
+#include "RandomSource.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double gameTickSeconds = 0.1;
+constexpr double hitWindowSeconds = 1.5;
+
+// An avoid-list that leaves nothing to draw would make the draw loop forever;
+// such a list cannot come from the settings screen, so it is read as empty.
+bool avoidsEveryString(const QList<GuitarString>& avoided)
+{
+    return std::all_of(allGuitarStrings.cbegin(), allGuitarStrings.cend(),
+                       [&avoided](GuitarString s) { return avoided.contains(s); });
+}
+
+bool avoidsEveryNoteName(const QStringList& avoided)
+{
+    for (size_t i = 0; i < chromaticSharpNames().size(); ++i) {
+        if (!avoided.contains(chromaticSharpNames()[i]) && !avoided.contains(chromaticFlatNames()[i]))
+            return false;
+    }
+    return true;
+}
+
+QVariantList toVariantList(const auto& list)
+{
+    QVariantList variants;
+    variants.reserve(list.size());
+    for (const auto& element : list)
+        variants.append(QVariant::fromValue(element));
+    return variants;
+}
+
+} // namespace
+
+MainViewModel::MainViewModel(const Services& services, QObject* parent)
+    : QObject(parent)
+    , m_settings(services.settings)
+    , m_clock(services.clock)
+    , m_random(services.random)
+    , m_audio(services.audio)
+    , m_rewards(services.rewards)
+    , m_reminder(services.reminder)
+    , m_playedNoteColor(QString::fromUtf16(Palette::silver))
+{
+    connect(&m_audio, &AudioEngine::readingAvailable, this,
+            [this](float amplitude, float frequency) { setPitchTapData({amplitude, frequency}); });
+}
+
+MainViewModel::~MainViewModel() = default;
+
+void MainViewModel::startGame()
+{
+    m_audio.stop();
+    (void)m_audio.start(); // a failure here changes nothing; the first start reported it
+    if (!m_hasMicrophoneAccess) {
+        setShowMicAccessAlert(true);
+        return;
+    }
+    m_settings.setGameScore(0);
+    observePitchReadings();
+    setIsCountdownActive(true);
+    publish(m_showSplash, false, &MainViewModel::showSplashChanged);
+}
+
+void MainViewModel::startNoteTimer()
+{
+    spawnNote();
+    startRepeatingTimer(GameSettings::usableNoteDropFrequency(m_settings.noteDropFrequency()),
+                        &MainViewModel::spawnNote)
+        ->setObjectName(u"spawnTimer"_s);
+}
+
+void MainViewModel::startGameLoop()
+{
+    startRepeatingTimer(gameTickSeconds, &MainViewModel::gameTick)->setObjectName(u"gameTick"_s);
+}
+
+QTimer* MainViewModel::startRepeatingTimer(double intervalSeconds, void (MainViewModel::*onTimeout)())
+{
+    auto* timer = new QTimer(this);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(static_cast<int>(std::clamp(std::round(intervalSeconds * 1000.0), 1.0, double(INT_MAX))));
+    connect(timer, &QTimer::timeout, this, onTimeout);
+    timer->start();
+    m_timerCancellables.append(timer);
+    return timer;
+}
+
+void MainViewModel::gameTick()
+{
+    collectCompletedNotes();
+    markReadyNotes();
+    if (m_completedNotes.size() >= GameSettings::usableNotesToBePlayed(m_settings.notesToBePlayed()))
+        endGame();
+}
+
+void MainViewModel::cancelTimers()
+{
+    for (QTimer* timer : std::as_const(m_timerCancellables)) {
+        timer->stop();
+        timer->deleteLater(); // the game tick may be the one emitting right now
+    }
+    m_timerCancellables.clear();
+}
+
+void MainViewModel::pauseGame()
+{
+    cancelTimers();
+    m_generatedNotes -= m_notes.size();
+    m_notes.clear();
+    emit notesChanged();
+}
+
+void MainViewModel::quitGame()
+{
+    cancelTimers();
+    m_notes.clear();
+    emit notesChanged();
+    publish(m_completedNotes, {}, &MainViewModel::completedNotesChanged);
+    m_generatedNotes = 0;
+    publish(m_showSplash, true, &MainViewModel::showSplashChanged);
+    cancelReadingSubscriptions();
+    m_audio.stop();
+    publish(m_unlockedAchievements, {}, &MainViewModel::unlockedAchievementsChanged);
+}
+
+void MainViewModel::requestMicrophoneAccess()
+{
+    if (!m_audio.isInputAvailable()) {
+        setShowMicAccessAlert(true);
+        setHasMicrophoneAccess(false);
+        return;
+    }
+    setShowMicAccessAlert(false);
+    setHasMicrophoneAccess(true);
+    startAudioEngine();
+}
+
+void MainViewModel::startAudioEngine()
+{
+    (void)m_audio.start();
+}
+
+void MainViewModel::observePitchReadings()
+{
+    auto isActive = std::make_shared<bool>(true);
+    const auto connection = connect(this, &MainViewModel::pitchTapDataChanged, this,
+                                    [this, isActive] { deliverReading(m_pitchTapData, isActive); });
+    m_cancellables.append({connection, isActive});
+    deliverReading(m_pitchTapData, isActive);
+}
+
+void MainViewModel::deliverReading(PitchTapData reading, const std::shared_ptr<bool>& isActive)
+{
+    // Queued, so a reading is handled after the assignment that produced it has
+    // returned; the flag drops readings still queued when the subscription ends.
+    QMetaObject::invokeMethod(
+        this,
+        [this, reading, isActive] {
+            if (*isActive)
+                handlePitchReading(reading.amplitude, reading.frequency);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainViewModel::cancelReadingSubscriptions()
+{
+    for (const ReadingSubscription& subscription : std::as_const(m_cancellables)) {
+        *subscription.isActive = false;
+        disconnect(subscription.connection);
+    }
+    m_cancellables.clear();
+}
+
+void MainViewModel::spawnNote()
+{
+    if (m_generatedNotes >= GameSettings::usableNotesToBePlayed(m_settings.notesToBePlayed()))
+        return;
+    constexpr std::int64_t steps = std::int64_t{1} << 24;
+    for (;;) {
+        const std::int64_t r = m_random.uniform(0, steps);
+        const float frequency = r == steps ? 1000.0f : 100.0f + 900.0f * static_cast<float>(r) * 0x1p-24f;
+        const GuitarString string = randomAllowedString();
+        NoteWithGuitarString candidate(MusicalNote(frequency, m_clock.now(), m_settings.isEbTuning()), string);
+        if (isNoteAllowed(candidate)) {
+            m_notes.append(candidate);
+            ++m_generatedNotes;
+            emit notesChanged();
+            return;
+        }
+    }
+}
+
+GuitarString MainViewModel::randomAllowedString()
+{
+    const QList<GuitarString>& avoided = m_settings.guitarStringsToAvoid();
+    const bool ignoreAvoided = avoidsEveryString(avoided);
+    for (;;) {
+        const auto index = static_cast<size_t>(m_random.uniform(0, allGuitarStrings.size() - 1));
+        const GuitarString string = allGuitarStrings[index];
+        if (ignoreAvoided || !avoided.contains(string))
+            return string;
+    }
+}
+
+bool MainViewModel::isNoteAllowed(const NoteWithGuitarString& candidate) const
+{
+    const QStringList& avoided = m_settings.notesToAvoid();
+    if (avoidsEveryNoteName(avoided))
+        return true;
+    return !avoided.contains(candidate.note.noteNameSharp) && !avoided.contains(candidate.note.noteNameFlat);
+}
+
+double MainViewModel::ageInSeconds(const MusicalNote& note) const
+{
+    return static_cast<double>(note.timeSpawned.msecsTo(m_clock.now())) / 1000.0;
+}
+
+double MainViewModel::hitWindowStart() const
+{
+    return m_settings.noteDropAnimationTime() - hitWindowSeconds;
+}
+
+void MainViewModel::collectCompletedNotes()
+{
+    QList<NoteWithGuitarString> stayed;
+    bool completedAny = false;
+    for (const NoteWithGuitarString& note : std::as_const(m_notes)) {
+        if (ageInSeconds(note.note) >= m_settings.noteDropAnimationTime()) {
+            m_completedNotes.append(note);
+            completedAny = true;
+        } else {
+            stayed.append(note);
+        }
+    }
+    if (!completedAny)
+        return;
+    m_notes = stayed;
+    emit completedNotesChanged();
+    emit notesChanged();
+}
+
+void MainViewModel::markReadyNotes()
+{
+    bool markedAny = false;
+    for (NoteWithGuitarString& note : m_notes) {
+        if (!note.note.isReady && ageInSeconds(note.note) >= hitWindowStart()) {
+            note.note.isReady = true;
+            markedAny = true;
+        }
+    }
+    if (markedAny)
+        emit notesChanged();
+}
+
+void MainViewModel::handlePitchReading(float amplitude, float frequency)
+{
+    // Written so that an amplitude that is not a number counts as silence.
+    if (!(amplitude >= m_settings.amplitudeThreshold())) {
+        publish(m_playedNoteColor, QString::fromUtf16(Palette::silver), &MainViewModel::playedNoteColorChanged);
+        setPlayedNoteOpacity(0.0);
+        publish(m_isSilent, true, &MainViewModel::isSilentChanged);
+        return;
+    }
+    if (!std::isfinite(frequency) || frequency <= 0.0f)
+        return;
+
+    const MusicalNote heard(frequency, m_clock.now(), m_settings.isEbTuning());
+    publish(m_playedNote, m_settings.willShowFlats() ? heard.noteNameFlat : heard.noteNameSharp,
+            &MainViewModel::playedNoteChanged);
+    publish(m_playedNoteColor, heard.noteColor(), &MainViewModel::playedNoteColorChanged);
+    publish(m_isSilent, false, &MainViewModel::isSilentChanged);
+
+    for (NoteWithGuitarString& falling : m_notes) {
+        if (falling.note.noteNameSharp != heard.noteNameSharp || falling.note.wasPlayed
+            || ageInSeconds(falling.note) < hitWindowStart())
+            continue;
+        falling.note.wasPlayed = true;
+        emit notesChanged();
+        m_settings.setGameScore(m_settings.gameScore() + 1);
+        return;
+    }
+}
+
+void MainViewModel::endGame()
+{
+    cancelTimers();
+    m_rewards.updateStreak();
+    const GameResults results = buildGameResults(m_completedNotes);
+    publish(m_gameResults, std::optional<GameResults>(results), &MainViewModel::gameResultsChanged);
+    const QList<Achievement> unlocked = m_rewards.checkAchievements(results.score, results.totalNotes);
+    if (!unlocked.isEmpty())
+        publish(m_unlockedAchievements, m_unlockedAchievements + unlocked, &MainViewModel::unlockedAchievementsChanged);
+    setShouldShowResultsScreen(true);
+    m_reminder.cancelTodaysReminder();
+}
+
+GameResults MainViewModel::buildGameResults(const QList<NoteWithGuitarString>& completed) const
+{
+    GameResults results;
+    results.totalNotes = completed.size();
+    qint64 missed = 0;
+    for (const NoteWithGuitarString& note : completed) {
+        if (note.note.wasPlayed)
+            continue;
+        ++missed;
+        const QString& name = m_settings.willShowFlats() ? note.note.noteNameFlat : note.note.noteNameSharp;
+        results.missedNotesByString[rawValue(note.guitarString)].insert(name);
+    }
+    results.score = results.totalNotes - missed;
+    return results;
+}
+
+QVariantList MainViewModel::notesVariant() const
+{
+    return toVariantList(m_notes);
+}
+
+QVariantList MainViewModel::completedNotesVariant() const
+{
+    return toVariantList(m_completedNotes);
+}
+
+QVariantList MainViewModel::unlockedAchievementsVariant() const
+{
+    return toVariantList(m_unlockedAchievements);
+}
+
+QVariant MainViewModel::gameResultsVariant() const
+{
+    return m_gameResults ? QVariant::fromValue(*m_gameResults) : QVariant();
+}
+
+void MainViewModel::setShowMicAccessAlert(bool value)
+{
+    publish(m_showMicAccessAlert, value, &MainViewModel::showMicAccessAlertChanged);
+}
+
+void MainViewModel::setHasMicrophoneAccess(bool value)
+{
+    publish(m_hasMicrophoneAccess, value, &MainViewModel::hasMicrophoneAccessChanged);
+}
+
+void MainViewModel::setPitchTapData(PitchTapData value)
+{
+    publish(m_pitchTapData, value, &MainViewModel::pitchTapDataChanged);
+}
+
+void MainViewModel::setShouldShowResultsScreen(bool value)
+{
+    publish(m_shouldShowResultsScreen, value, &MainViewModel::shouldShowResultsScreenChanged);
+}
+
+void MainViewModel::setIsCountdownActive(bool value)
+{
+    publish(m_isCountdownActive, value, &MainViewModel::isCountdownActiveChanged);
+}
+
+void MainViewModel::setPlayedNoteOpacity(double value)
+{
+    publish(m_playedNoteOpacity, value, &MainViewModel::playedNoteOpacityChanged);
+}
+
+void MainViewModel::setShowDailyReminderAlert(bool value)
+{
+    publish(m_showDailyReminderAlert, value, &MainViewModel::showDailyReminderAlertChanged);
+}

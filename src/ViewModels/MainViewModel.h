@@ -1,0 +1,176 @@
+#pragma once
+
+#include "Achievement.h"
+#include "GameSettings.h"
+#include "GameResults.h"
+#include "NoteWithGuitarString.h"
+#include "PitchTapData.h"
+
+#include <QList>
+#include <QObject>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+
+class AudioEngine;
+class Clock;
+class DailyReminder;
+class GameRewards;
+class QTimer;
+class RandomSource;
+
+// Runs one game at a time: spawns the falling notes, scores pitch readings
+// against them, collects the notes whose fall has ended and ends the game with
+// its results. Lives on the main thread; both timers and the delivery of
+// readings run there.
+class MainViewModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(GameSettings* gameSettings READ gameSettingsObject CONSTANT)
+    Q_PROPERTY(QVariantList notes READ notesVariant NOTIFY notesChanged)
+    Q_PROPERTY(QVariantList completedNotes READ completedNotesVariant NOTIFY completedNotesChanged)
+    Q_PROPERTY(bool showMicAccessAlert READ showMicAccessAlert WRITE setShowMicAccessAlert NOTIFY showMicAccessAlertChanged)
+    Q_PROPERTY(bool hasMicrophoneAccess READ hasMicrophoneAccess NOTIFY hasMicrophoneAccessChanged)
+    Q_PROPERTY(bool showSplash READ showSplash NOTIFY showSplashChanged)
+    Q_PROPERTY(PitchTapData pitchTapData READ pitchTapData NOTIFY pitchTapDataChanged)
+    Q_PROPERTY(QString playedNote READ playedNote NOTIFY playedNoteChanged)
+    Q_PROPERTY(QString playedNoteColor READ playedNoteColor NOTIFY playedNoteColorChanged)
+    Q_PROPERTY(bool shouldShowResultsScreen READ shouldShowResultsScreen WRITE setShouldShowResultsScreen NOTIFY shouldShowResultsScreenChanged)
+    Q_PROPERTY(QVariant gameResults READ gameResultsVariant NOTIFY gameResultsChanged)
+    Q_PROPERTY(bool isCountdownActive READ isCountdownActive WRITE setIsCountdownActive NOTIFY isCountdownActiveChanged)
+    Q_PROPERTY(bool isSilent READ isSilent NOTIFY isSilentChanged)
+    Q_PROPERTY(double playedNoteOpacity READ playedNoteOpacity WRITE setPlayedNoteOpacity NOTIFY playedNoteOpacityChanged)
+    Q_PROPERTY(QVariantList unlockedAchievements READ unlockedAchievementsVariant NOTIFY unlockedAchievementsChanged)
+    Q_PROPERTY(bool showDailyReminderAlert READ showDailyReminderAlert WRITE setShowDailyReminderAlert NOTIFY showDailyReminderAlertChanged)
+
+public:
+    struct Services {
+        GameSettings& settings;
+        Clock& clock;
+        RandomSource& random;
+        AudioEngine& audio;
+        GameRewards& rewards;
+        DailyReminder& reminder;
+    };
+
+    explicit MainViewModel(const Services& services, QObject* parent = nullptr);
+    ~MainViewModel() override;
+
+    // Game flow, called by the screens.
+    Q_INVOKABLE void startGame();
+    Q_INVOKABLE void startNoteTimer();
+    Q_INVOKABLE void startGameLoop();
+    Q_INVOKABLE void pauseGame();
+    Q_INVOKABLE void quitGame();
+
+    // Audio side.
+    Q_INVOKABLE void requestMicrophoneAccess();
+    // From now until quitGame, every reading reaches handlePitchReading on the
+    // main thread, starting with the current one.
+    void observePitchReadings();
+
+    // One step each of the game, public so that tests can drive them.
+    void spawnNote();
+    void collectCompletedNotes();
+    void markReadyNotes();
+    void handlePitchReading(float amplitude, float frequency);
+    void endGame();
+    GameResults buildGameResults(const QList<NoteWithGuitarString>& completed) const;
+    GuitarString randomAllowedString();
+    bool isNoteAllowed(const NoteWithGuitarString& candidate) const;
+
+    GameSettings& gameSettings() const { return m_settings; }
+    GameSettings* gameSettingsObject() const { return &m_settings; }
+    const QList<NoteWithGuitarString>& notes() const { return m_notes; }
+    QVariantList notesVariant() const;
+    const QList<NoteWithGuitarString>& completedNotes() const { return m_completedNotes; }
+    QVariantList completedNotesVariant() const;
+    bool showMicAccessAlert() const { return m_showMicAccessAlert; }
+    void setShowMicAccessAlert(bool value);
+    bool hasMicrophoneAccess() const { return m_hasMicrophoneAccess; }
+    void setHasMicrophoneAccess(bool value);
+    bool showSplash() const { return m_showSplash; }
+    PitchTapData pitchTapData() const { return m_pitchTapData; }
+    void setPitchTapData(PitchTapData value);
+    QString playedNote() const { return m_playedNote; }
+    QString playedNoteColor() const { return m_playedNoteColor; }
+    bool shouldShowResultsScreen() const { return m_shouldShowResultsScreen; }
+    void setShouldShowResultsScreen(bool value);
+    const std::optional<GameResults>& gameResults() const { return m_gameResults; }
+    QVariant gameResultsVariant() const;
+    bool isCountdownActive() const { return m_isCountdownActive; }
+    void setIsCountdownActive(bool value);
+    bool isSilent() const { return m_isSilent; }
+    double playedNoteOpacity() const { return m_playedNoteOpacity; }
+    void setPlayedNoteOpacity(double value);
+    const QList<Achievement>& unlockedAchievements() const { return m_unlockedAchievements; }
+    QVariantList unlockedAchievementsVariant() const;
+    bool showDailyReminderAlert() const { return m_showDailyReminderAlert; }
+    void setShowDailyReminderAlert(bool value);
+    qint64 generatedNotes() const { return m_generatedNotes; }
+
+signals:
+    void notesChanged();
+    void completedNotesChanged();
+    void showMicAccessAlertChanged();
+    void hasMicrophoneAccessChanged();
+    void showSplashChanged();
+    void pitchTapDataChanged();
+    void playedNoteChanged();
+    void playedNoteColorChanged();
+    void shouldShowResultsScreenChanged();
+    void gameResultsChanged();
+    void isCountdownActiveChanged();
+    void isSilentChanged();
+    void playedNoteOpacityChanged();
+    void unlockedAchievementsChanged();
+    void showDailyReminderAlertChanged();
+
+private:
+    struct ReadingSubscription {
+        QMetaObject::Connection connection;
+        std::shared_ptr<bool> isActive;
+    };
+
+    template <typename T>
+    void publish(T& member, const T& value, void (MainViewModel::*changed)())
+    {
+        member = value;
+        emit(this->*changed)();
+    }
+
+    void startAudioEngine();
+    void gameTick();
+    QTimer* startRepeatingTimer(double intervalSeconds, void (MainViewModel::*onTimeout)());
+    void cancelTimers();
+    void cancelReadingSubscriptions();
+    void deliverReading(PitchTapData reading, const std::shared_ptr<bool>& isActive);
+    double ageInSeconds(const MusicalNote& note) const;
+    double hitWindowStart() const;
+
+    GameSettings& m_settings;
+    Clock& m_clock;
+    RandomSource& m_random;
+    AudioEngine& m_audio;
+    GameRewards& m_rewards;
+    DailyReminder& m_reminder;
+
+    QList<NoteWithGuitarString> m_notes;
+    QList<NoteWithGuitarString> m_completedNotes;
+    bool m_showMicAccessAlert = false;
+    bool m_hasMicrophoneAccess = false;
+    bool m_showSplash = true;
+    PitchTapData m_pitchTapData;
+    QString m_playedNote;
+    QString m_playedNoteColor;
+    bool m_shouldShowResultsScreen = false;
+    std::optional<GameResults> m_gameResults;
+    bool m_isCountdownActive = false;
+    bool m_isSilent = false;
+    double m_playedNoteOpacity = 1.0;
+    QList<Achievement> m_unlockedAchievements;
+    bool m_showDailyReminderAlert = false;
+    QList<ReadingSubscription> m_cancellables;
+    QList<QTimer*> m_timerCancellables;
+    qint64 m_generatedNotes = 0;
+};

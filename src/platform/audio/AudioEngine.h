@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The microphone side of the game: an input that can be started and stopped
+// and that reports one pitch reading per analysed buffer. Lives on the main
+// thread; readingAvailable is emitted there.
+class AudioEngine : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // Whether a microphone can be used at all; the stand-in for record permission.
+    virtual bool isInputAvailable() const = 0;
+
+    // Starts capture and analysis; on failure returns the error's description.
+    virtual std::optional<QString> start() = 0;
+
+    // Always succeeds; a stopped engine may be started again.
+    virtual void stop() = 0;
+
+signals:
+    void readingAvailable(float amplitude, float frequency);
+};
+
+// No microphone: never available, starts and stops without effect.
+class NullAudioEngine final : public AudioEngine {
+    Q_OBJECT
+
+public:
+    using AudioEngine::AudioEngine;
+
+    bool isInputAvailable() const override { return false; }
+    std::optional<QString> start() override { return std::nullopt; }
+    void stop() override {}
+};

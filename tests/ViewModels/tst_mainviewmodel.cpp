@@ -1,0 +1,431 @@
+#include "DailyReminder.h"
+#include "FakeAudioEngine.h"
+#include "FakeClock.h"
+#include "GameRewards.h"
+#include "GameSettings.h"
+#include "KeyValueStore.h"
+#include "MainViewModel.h"
+#include "NoteNames.h"
+#include "RandomSource.h"
+#include "TempSettingsFile.h"
+#include "TimerDriver.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingRewards final : public GameRewards {
+public:
+    void updateStreak() override { calls.append(u"updateStreak"_s); }
+    QList<Achievement> checkAchievements(qint64 score, qint64 totalNotes) override
+    {
+        calls.append(u"checkAchievements %1/%2"_s.arg(score).arg(totalNotes));
+        return toUnlock;
+    }
+    QStringList calls;
+    QList<Achievement> toUnlock;
+};
+
+class RecordingReminder final : public DailyReminder {
+public:
+    void cancelTodaysReminder() override { ++cancels; }
+    int cancels = 0;
+};
+
+// A whole game's surroundings on a temporary settings file and a fake clock.
+struct Game {
+    Game()
+    {
+        audio.inputAvailable = true;
+        vm.requestMicrophoneAccess();
+    }
+
+    // Leaves only one note name and one string to draw from.
+    void allowOnly(const QString& sharpName, GuitarString string)
+    {
+        QStringList avoided;
+        for (const QString& name : chromaticSharpNames()) {
+            if (name != sharpName)
+                avoided.append(name);
+        }
+        settings.setNotesToAvoid(avoided);
+        QList<GuitarString> strings(allGuitarStrings.cbegin(), allGuitarStrings.cend());
+        strings.removeAll(string);
+        settings.setGuitarStringsToAvoid(strings);
+    }
+
+    void startPlaying()
+    {
+        vm.startGame();
+        vm.startNoteTimer();
+        vm.startGameLoop();
+    }
+
+    TempSettingsFile file;
+    KeyValueStore store{file.path()};
+    GameSettings settings{store};
+    FakeClock clock;
+    RandomSource random{20261213};
+    FakeAudioEngine audio;
+    RecordingRewards rewards;
+    RecordingReminder reminder;
+    MainViewModel vm{{settings, clock, random, audio, rewards, reminder}};
+    TimerDriver driver{vm, clock};
+};
+
+} // namespace
+
+class TestMainViewModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeGameWithoutHits();
+    void spawnedNotesFollowTheSettings();
+    void hitWindow_data();
+    void hitWindow();
+    void oneReadingScoresOnlyTheOldestMatch();
+    void readingsThatCannotScore_data();
+    void readingsThatCannotScore();
+    void pauseGivesBackFallingNotes();
+    void resultsListMissesByStringOnce();
+    void readingsReachTheGameOnlyWhilePlaying();
+    void startWithoutMicrophoneOnlyRaisesTheAlert();
+    void endOfGameAsksForRewardsAndWithdrawsReminder();
+    void unusableStoredOptionsStillMakeAGame_data();
+    void unusableStoredOptionsStillMakeAGame();
+};
+
+void TestMainViewModel::wholeGameWithoutHits()
+{
+    Game game;
+    game.startPlaying();
+    QCOMPARE(game.vm.notes().size(), 1); // the first note comes at once
+    const QDateTime start = game.clock.now();
+
+    // The 20th note is spawned 76 s in and has fallen for 6.0 s at 82 s.
+    game.driver.runUntil(start.addMSecs(81'900), [] { return false; });
+    QVERIFY(!game.vm.shouldShowResultsScreen());
+    QCOMPARE(game.vm.generatedNotes(), qint64(20));
+    QCOMPARE(game.vm.completedNotes().size(), 19);
+
+    QVERIFY(game.driver.runUntil(start.addSecs(90), [&] { return game.vm.shouldShowResultsScreen(); }));
+    QCOMPARE(game.clock.now(), start.addSecs(82));
+    QCOMPARE(game.vm.completedNotes().size(), 20);
+    QVERIFY(game.vm.notes().isEmpty());
+
+    const auto results = game.vm.gameResults();
+    QVERIFY(results);
+    QCOMPARE(results->score, qint64(0));
+    QCOMPARE(results->totalNotes, qint64(20));
+    qsizetype listed = 0;
+    for (const NoteWithGuitarString& note : game.vm.completedNotes()) {
+        QVERIFY(results->missedNotesByString.value(rawValue(note.guitarString)).contains(note.note.noteNameSharp));
+    }
+    for (const QSet<QString>& names : results->missedNotesByString)
+        listed += names.size();
+    QVERIFY(listed > 0 && listed <= 20);
+
+    // Both timers are gone and the clock running on changes nothing.
+    game.driver.advance(30'000);
+    QCOMPARE(game.vm.completedNotes().size(), 20);
+    QCOMPARE(game.vm.generatedNotes(), qint64(20));
+}
+
+void TestMainViewModel::spawnedNotesFollowTheSettings()
+{
+    Game game;
+    game.settings.setNoteDropFrequency(1.5);
+    game.settings.setIsEbTuning(true);
+    game.allowOnly(u"F♯"_s, GuitarString::G);
+    game.startPlaying();
+
+    const auto timers = game.vm.findChildren<QTimer*>();
+    QCOMPARE(timers.size(), 2);
+    for (QTimer* timer : timers) {
+        QCOMPARE(timer->timerType(), Qt::PreciseTimer);
+        QCOMPARE(timer->interval(), timer->objectName() == u"spawnTimer"_s ? 1500 : 100);
+    }
+    game.driver.advance(3'000);
+    QCOMPARE(game.vm.notes().size(), 3);
+    for (const NoteWithGuitarString& note : game.vm.notes()) {
+        QCOMPARE(note.note.noteNameSharp, u"F♯"_s);
+        QCOMPARE(note.guitarString, GuitarString::G);
+        QVERIFY(note.note.frequency >= 100.0f && note.note.frequency <= 1000.0f);
+    }
+}
+
+void TestMainViewModel::hitWindow_data()
+{
+    QTest::addColumn<qint64>("ageMs");
+    QTest::addColumn<bool>("isEbTuning");
+    QTest::addColumn<float>("heard");
+    QTest::addColumn<qint64>("score");
+
+    QTest::newRow("4.4 s is too early") << qint64(4'400) << false << 82.41f << qint64(0);
+    QTest::newRow("4.5 s scores") << qint64(4'500) << false << 82.41f << qint64(1);
+    QTest::newRow("until the fall has ended") << qint64(5'999) << false << 329.63f << qint64(1);
+    QTest::newRow("other octave of E scores") << qint64(5'000) << false << 1318.5f << qint64(1);
+    QTest::newRow("F does not score an E") << qint64(5'000) << false << 87.31f << qint64(0);
+    QTest::newRow("E-flat tuning names 77.78 Hz E") << qint64(5'000) << true << 77.78f << qint64(1);
+    QTest::newRow("E-flat tuning: 82.41 Hz is F") << qint64(5'000) << true << 82.41f << qint64(0);
+}
+
+void TestMainViewModel::hitWindow()
+{
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, isEbTuning);
+    QFETCH(float, heard);
+    QFETCH(qint64, score);
+
+    Game game;
+    game.settings.setIsEbTuning(isEbTuning);
+    game.allowOnly(u"E"_s, GuitarString::A);
+    game.vm.spawnNote();
+    game.clock.advance(ageMs);
+    game.vm.handlePitchReading(0.5f, heard);
+    QCOMPARE(game.settings.gameScore(), score);
+    QCOMPARE(game.vm.notes().constFirst().note.wasPlayed, score == 1);
+}
+
+void TestMainViewModel::oneReadingScoresOnlyTheOldestMatch()
+{
+    Game game;
+    game.allowOnly(u"E"_s, GuitarString::D);
+    game.vm.spawnNote();
+    game.clock.advance(500);
+    game.vm.spawnNote();
+    game.clock.advance(4'500); // ages 5.0 s and 4.5 s
+
+    QSignalSpy notesChanged(&game.vm, &MainViewModel::notesChanged);
+    game.vm.handlePitchReading(0.3f, 164.81f);
+    QCOMPARE(game.settings.gameScore(), qint64(1));
+    QCOMPARE(game.vm.notes()[0].note.wasPlayed, true);
+    QCOMPARE(game.vm.notes()[1].note.wasPlayed, false);
+    QCOMPARE(notesChanged.size(), 1);
+
+    game.vm.handlePitchReading(0.3f, 164.81f); // a sustained note scores the next one
+    game.vm.handlePitchReading(0.3f, 164.81f);
+    QCOMPARE(game.settings.gameScore(), qint64(2));
+    QCOMPARE(game.vm.notes()[1].note.wasPlayed, true);
+    QCOMPARE(game.vm.playedNote(), u"E"_s);
+    QCOMPARE(game.vm.playedNoteColor(), u"vibBlue"_s);
+}
+
+void TestMainViewModel::readingsThatCannotScore_data()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    QTest::addColumn<float>("amplitude");
+    QTest::addColumn<float>("frequency");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("playedNote");
+
+    // The threshold is 0.09; the note before each reading was a heard E.
+    QTest::newRow("at the threshold is sound") << 0.09f << 220.0f << false << u"A"_s;
+    QTest::newRow("below the threshold is silence") << 0.0899f << 220.0f << true << u"E"_s;
+    QTest::newRow("amplitude not a number is silence") << nan << 220.0f << true << u"E"_s;
+    QTest::newRow("no pitch") << 0.5f << 0.0f << false << u"E"_s;
+    QTest::newRow("negative pitch") << 0.5f << -220.0f << false << u"E"_s;
+    QTest::newRow("pitch not a number") << 0.5f << nan << false << u"E"_s;
+    QTest::newRow("infinite pitch") << 0.5f << inf << false << u"E"_s;
+}
+
+void TestMainViewModel::readingsThatCannotScore()
+{
+    QFETCH(float, amplitude);
+    QFETCH(float, frequency);
+    QFETCH(bool, silent);
+    QFETCH(QString, playedNote);
+
+    Game game;
+    game.vm.handlePitchReading(0.5f, 164.81f);
+    QCOMPARE(game.vm.playedNote(), u"E"_s);
+    game.vm.setPlayedNoteOpacity(1.0);
+
+    game.vm.handlePitchReading(amplitude, frequency);
+    QCOMPARE(game.vm.isSilent(), silent);
+    QCOMPARE(game.vm.playedNote(), playedNote);
+    QCOMPARE(game.vm.playedNoteOpacity(), silent ? 0.0 : 1.0);
+    QCOMPARE(game.vm.playedNoteColor(), silent ? u"Silver"_s : playedNote == u"A"_s ? u"vibHotPink"_s : u"vibBlue"_s);
+    QCOMPARE(game.settings.gameScore(), qint64(0));
+}
+
+void TestMainViewModel::pauseGivesBackFallingNotes()
+{
+    Game game;
+    game.settings.setNoteDropFrequency(1.5);
+    game.allowOnly(u"A"_s, GuitarString::B);
+    game.startPlaying();
+    game.driver.advance(9'000); // notes at 0, 1.5, ... 9.0 s; the first three have fallen
+    QCOMPARE(game.vm.generatedNotes(), qint64(7));
+    QCOMPARE(game.vm.completedNotes().size(), 3);
+    QCOMPARE(game.vm.notes().size(), 4);
+
+    game.vm.handlePitchReading(0.5f, 220.0f); // hits the note spawned at 4.5 s, now in its last 1.5 s
+    QCOMPARE(game.settings.gameScore(), qint64(1));
+
+    game.vm.pauseGame();
+    QVERIFY(game.vm.notes().isEmpty());
+    QCOMPARE(game.vm.generatedNotes(), qint64(3));
+    const auto timers = game.vm.findChildren<QTimer*>();
+    QVERIFY(std::none_of(timers.cbegin(), timers.cend(), [](QTimer* t) { return t->isActive(); }));
+    game.driver.advance(60'000); // paused: nothing moves
+    QCOMPARE(game.vm.completedNotes().size(), 3);
+
+    game.vm.startNoteTimer();
+    game.vm.startGameLoop();
+    QVERIFY(game.driver.runUntil(game.clock.now().addSecs(120), [&] { return game.vm.shouldShowResultsScreen(); }));
+    QCOMPARE(game.vm.completedNotes().size(), 20);
+    // The hit note was dropped by the pause: it counts live, not in the results.
+    QCOMPARE(game.settings.gameScore(), qint64(1));
+    QCOMPARE(game.vm.gameResults()->score, qint64(0));
+    QCOMPARE(game.vm.gameResults()->totalNotes, qint64(20));
+}
+
+void TestMainViewModel::resultsListMissesByStringOnce()
+{
+    Game game;
+    const QDateTime now = game.clock.now();
+    auto note = [&](float frequency, GuitarString string, bool played) {
+        NoteWithGuitarString n(MusicalNote(frequency, now, false), string);
+        n.note.wasPlayed = played;
+        return n;
+    };
+    const QList<NoteWithGuitarString> completed{
+        note(138.59f, GuitarString::A, false), note(277.18f, GuitarString::A, false),
+        note(220.0f, GuitarString::A, true),   note(146.83f, GuitarString::highE, false),
+        note(164.81f, GuitarString::D, true),
+    };
+
+    game.settings.setWillShowFlats(true);
+    const GameResults flats = game.vm.buildGameResults(completed);
+    QCOMPARE(flats.score, qint64(2));
+    QCOMPARE(flats.totalNotes, qint64(5));
+    const QMap<QString, QSet<QString>> expectedFlats{{u"A"_s, {u"D♭"_s}}, {u"High E"_s, {u"D"_s}}};
+    QCOMPARE(flats.missedNotesByString, expectedFlats);
+
+    game.settings.setWillShowFlats(false);
+    QCOMPARE(game.vm.buildGameResults(completed).missedNotesByString.value(u"A"_s), QSet<QString>{u"C♯"_s});
+    QCOMPARE(game.vm.buildGameResults({}), (GameResults{0, 0, {}}));
+}
+
+void TestMainViewModel::readingsReachTheGameOnlyWhilePlaying()
+{
+    Game game;
+    game.vm.setPitchTapData({0.5f, 220.0f});
+    game.driver.deliverQueuedCalls();
+    QVERIFY(game.vm.playedNote().isEmpty()); // on the start screen readings go nowhere
+
+    game.vm.startGame();
+    QVERIFY(game.vm.playedNote().isEmpty()); // delivered on the main queue, not inside startGame
+    game.driver.deliverQueuedCalls();
+    QCOMPARE(game.vm.playedNote(), u"A"_s); // the value held at the start comes first
+
+    game.vm.setPitchTapData({0.5f, 220.0f});
+    game.vm.setPitchTapData({0.5f, 246.94f});
+    game.driver.deliverQueuedCalls();
+    QCOMPARE(game.vm.playedNote(), u"B"_s);
+
+    emit game.audio.readingAvailable(0.5f, 196.0f); // the engine's readings become pitchTapData
+    QCOMPARE(game.vm.pitchTapData().frequency, 196.0f);
+    game.vm.quitGame(); // a reading still queued is dropped
+    game.driver.deliverQueuedCalls();
+    QCOMPARE(game.vm.playedNote(), u"B"_s);
+    game.vm.setPitchTapData({0.5f, 220.0f});
+    game.driver.deliverQueuedCalls();
+    QCOMPARE(game.vm.playedNote(), u"B"_s);
+    QCOMPARE(game.vm.showSplash(), true);
+    QCOMPARE(game.audio.stops, 2);
+}
+
+void TestMainViewModel::startWithoutMicrophoneOnlyRaisesTheAlert()
+{
+    Game game;
+    game.audio.inputAvailable = false;
+    game.vm.requestMicrophoneAccess();
+    QCOMPARE(game.vm.hasMicrophoneAccess(), false);
+    game.vm.setShowMicAccessAlert(false);
+    game.settings.setGameScore(5);
+
+    game.vm.startGame();
+    QCOMPARE(game.vm.showMicAccessAlert(), true);
+    QCOMPARE(game.vm.showSplash(), true);
+    QCOMPARE(game.vm.isCountdownActive(), false);
+    QCOMPARE(game.settings.gameScore(), qint64(5));
+    game.vm.setPitchTapData({0.5f, 220.0f});
+    game.driver.deliverQueuedCalls();
+    QVERIFY(game.vm.playedNote().isEmpty());
+}
+
+void TestMainViewModel::endOfGameAsksForRewardsAndWithdrawsReminder()
+{
+    Game game;
+    game.settings.setNotesToBePlayed(1);
+    game.allowOnly(u"G"_s, GuitarString::lowE);
+    game.rewards.toUnlock = achievementCatalogue({u"perfect_game"_s}).mid(0, 1);
+    game.startPlaying();
+    game.driver.advance(5'000);
+    game.vm.handlePitchReading(0.2f, 196.0f);
+    QVERIFY(game.driver.runUntil(game.clock.now().addSecs(5), [&] { return game.vm.shouldShowResultsScreen(); }));
+
+    QCOMPARE(game.rewards.calls, (QStringList{u"updateStreak"_s, u"checkAchievements 1/1"_s}));
+    QCOMPARE(game.reminder.cancels, 1);
+    QCOMPARE(game.vm.unlockedAchievements().size(), 1);
+    QCOMPARE(game.vm.unlockedAchievements().constFirst().id, u"perfect_game"_s);
+
+    game.vm.setShouldShowResultsScreen(false);
+    game.vm.quitGame();
+    QVERIFY(game.vm.unlockedAchievements().isEmpty());
+    QVERIFY(game.vm.completedNotes().isEmpty());
+    QCOMPARE(game.vm.generatedNotes(), qint64(0));
+    QVERIFY(game.vm.gameResults()); // kept for the card until the next game ends
+}
+
+// Values no control produces, assigned directly or left in the settings file:
+// the game must neither loop forever nor spin its timers.
+void TestMainViewModel::unusableStoredOptionsStillMakeAGame_data()
+{
+    QTest::addColumn<QStringList>("notesToAvoid");
+    QTest::addColumn<bool>("avoidEveryString");
+    QTest::addColumn<qint64>("notesToBePlayed");
+    QTest::addColumn<double>("noteDropFrequency");
+
+    const QStringList everyName{u"C"_s, u"D♭"_s, u"D"_s, u"D♯"_s, u"E"_s, u"F"_s,
+                                u"G♭"_s, u"G"_s, u"A♭"_s, u"A"_s, u"A♯"_s, u"B"_s};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("every note name avoided") << everyName << false << qint64(20) << 4.0;
+    QTest::newRow("every string avoided") << QStringList{} << true << qint64(20) << 4.0;
+    QTest::newRow("no game length") << QStringList{} << false << qint64(0) << 4.0;
+    QTest::newRow("negative game length") << QStringList{} << false << qint64(-3) << 4.0;
+    QTest::newRow("no speed") << QStringList{} << false << qint64(20) << 0.0;
+    QTest::newRow("speed not a number") << QStringList{} << false << qint64(20) << nan;
+}
+
+void TestMainViewModel::unusableStoredOptionsStillMakeAGame()
+{
+    QFETCH(QStringList, notesToAvoid);
+    QFETCH(bool, avoidEveryString);
+    QFETCH(qint64, notesToBePlayed);
+    QFETCH(double, noteDropFrequency);
+
+    Game game;
+    game.settings.setNotesToAvoid(notesToAvoid);
+    if (avoidEveryString)
+        game.settings.setGuitarStringsToAvoid({allGuitarStrings.cbegin(), allGuitarStrings.cend()});
+    game.settings.setNotesToBePlayed(notesToBePlayed);
+    game.settings.setNoteDropFrequency(noteDropFrequency);
+
+    game.startPlaying();
+    QVERIFY(game.driver.runUntil(game.clock.now().addSecs(200), [&] { return game.vm.shouldShowResultsScreen(); }));
+    QCOMPARE(game.vm.gameResults()->totalNotes, qint64(20));
+    QCOMPARE(game.clock.now(), QDateTime(QDate(2026, 12, 13), QTime(18, 1, 22)));
+}
+
+QTEST_MAIN(TestMainViewModel)
+#include "tst_mainviewmodel.moc"
