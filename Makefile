@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test bench-pitch clean
 
 all: build
 
@@ -24,6 +24,11 @@ run: build
 test: build
 	@cmake --build $(BUILD_DIR) --target all_qmllint
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench-pitch: deps
+	@bench/pitch/install-bench-deps.sh
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake --build $(BUILD_DIR) --target bench-pitch
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -2,6 +2,7 @@
 
 #include "AudioEngine.h"
 #include "Clock.h"
+#include "CrashReporter.h"
 #include "DailyReminder.h"
 #include "GameRewards.h"
 #include "GameSettings.h"
@@ -9,7 +10,10 @@
 #include "Palette.h"
 #include "RandomSource.h"
 
+#include <QDebug>
 #include <QTimer>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <climits>
@@ -58,10 +62,20 @@ MainViewModel::MainViewModel(const Services& services, QObject* parent)
     , m_audio(services.audio)
     , m_rewards(services.rewards)
     , m_reminder(services.reminder)
+    , m_crashReporter(services.crashReporter)
     , m_playedNoteColor(QString::fromUtf16(Palette::silver))
 {
+    qInfo("Logging is OFF");
+    if (const auto error = m_audio.setSessionCategory()) {
+        const QString line = u"Could not set session category: "_s + *error;
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+        qInfo().noquote() << line;
+    }
     connect(&m_audio, &AudioEngine::readingAvailable, this,
             [this](float amplitude, float frequency) { setPitchTapData({amplitude, frequency}); });
+    connect(&m_audio, &AudioEngine::routeChanged, this, &MainViewModel::restartAudioEngine);
+    connect(&m_audio, &AudioEngine::microphoneLost, this, [this] { setShowMicrophoneLostAlert(true); });
 }
 
 MainViewModel::~MainViewModel() = default;
@@ -156,7 +170,52 @@ void MainViewModel::requestMicrophoneAccess()
 
 void MainViewModel::startAudioEngine()
 {
-    (void)m_audio.start();
+    if (const auto error = m_audio.start())
+        reportAudioEngineError(*error);
+}
+
+void MainViewModel::restartAudioEngine()
+{
+    auto* delay = new QTimer(this);
+    delay->setObjectName(u"audioRestart"_s);
+    delay->setSingleShot(true);
+    delay->setInterval(200);
+    connect(delay, &QTimer::timeout, this, [this, delay] {
+        delay->deleteLater();
+        m_audio.stop();
+        (void)m_audio.start(); // a failed restart stays silent until the next start
+    });
+    delay->start();
+}
+
+void MainViewModel::reportAudioEngineError(const QString& errorDescription)
+{
+    if (!m_settings.isCrashlyticsDisabled())
+        recordAudioEngineError(errorDescription);
+    QMetaObject::invokeMethod(
+        this,
+        [this, errorDescription] {
+            m_audioEngineError = errorDescription;
+            setShowAudioEngineAlert(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void MainViewModel::sendCrashReport()
+{
+    setShowAudioEngineAlert(false);
+    if (!m_settings.isCrashlyticsDisabled())
+        return; // recorded when it happened
+    m_settings.setIsCrashlyticsDisabled(false);
+    m_crashReporter.setCrashCollectionEnabled(true);
+    recordAudioEngineError(m_audioEngineError);
+}
+
+void MainViewModel::recordAudioEngineError(const QString& errorDescription)
+{
+    m_crashReporter.recordError(errorDescription);
+    m_crashReporter.setCustomValue(u"startAudioEngine"_s, u"Function"_s);
+    m_crashReporter.setCustomValue(errorDescription, u"ErrorDescription"_s);
 }
 
 void MainViewModel::observePitchReadings()
@@ -382,4 +441,40 @@ void MainViewModel::setPlayedNoteOpacity(double value)
 void MainViewModel::setShowDailyReminderAlert(bool value)
 {
     publish(m_showDailyReminderAlert, value, &MainViewModel::showDailyReminderAlertChanged);
+}
+
+void MainViewModel::setShowAudioEngineAlert(bool value)
+{
+    publish(m_showAudioEngineAlert, value, &MainViewModel::showAudioEngineAlertChanged);
+}
+
+QString MainViewModel::audioEngineAlertTitle() const
+{
+    return u"Error"_s;
+}
+
+QString MainViewModel::audioEngineAlertMessage() const
+{
+    return u"Failed to start the audio engine, which is required for the app to function. "_s + m_audioEngineError
+        + u". Would you like to send a crash report to help us improve the app?"_s;
+}
+
+QStringList MainViewModel::audioEngineAlertActions() const
+{
+    return {u"Send Crash Report"_s, u"Dismiss"_s};
+}
+
+void MainViewModel::setShowMicrophoneLostAlert(bool value)
+{
+    publish(m_showMicrophoneLostAlert, value, &MainViewModel::showMicrophoneLostAlertChanged);
+}
+
+QString MainViewModel::microphoneLostAlertTitle() const
+{
+    return u"Microphone Lost"_s;
+}
+
+QString MainViewModel::microphoneLostAlertMessage() const
+{
+    return u"Tonewise can no longer hear the microphone: the sound system stopped. Quit Tonewise and start it again to bring the microphone back."_s;
 }

@@ -15,6 +15,7 @@
 
 class AudioEngine;
 class Clock;
+class CrashReporter;
 class DailyReminder;
 class GameRewards;
 class QTimer;
@@ -42,6 +43,13 @@ class MainViewModel : public QObject {
     Q_PROPERTY(double playedNoteOpacity READ playedNoteOpacity WRITE setPlayedNoteOpacity NOTIFY playedNoteOpacityChanged)
     Q_PROPERTY(QVariantList unlockedAchievements READ unlockedAchievementsVariant NOTIFY unlockedAchievementsChanged)
     Q_PROPERTY(bool showDailyReminderAlert READ showDailyReminderAlert WRITE setShowDailyReminderAlert NOTIFY showDailyReminderAlertChanged)
+    Q_PROPERTY(bool showAudioEngineAlert READ showAudioEngineAlert WRITE setShowAudioEngineAlert NOTIFY showAudioEngineAlertChanged)
+    Q_PROPERTY(QString audioEngineAlertTitle READ audioEngineAlertTitle CONSTANT)
+    Q_PROPERTY(QString audioEngineAlertMessage READ audioEngineAlertMessage NOTIFY showAudioEngineAlertChanged)
+    Q_PROPERTY(QStringList audioEngineAlertActions READ audioEngineAlertActions CONSTANT)
+    Q_PROPERTY(bool showMicrophoneLostAlert READ showMicrophoneLostAlert WRITE setShowMicrophoneLostAlert NOTIFY showMicrophoneLostAlertChanged)
+    Q_PROPERTY(QString microphoneLostAlertTitle READ microphoneLostAlertTitle CONSTANT)
+    Q_PROPERTY(QString microphoneLostAlertMessage READ microphoneLostAlertMessage CONSTANT)
 
 public:
     struct Services {
@@ -51,6 +59,7 @@ public:
         AudioEngine& audio;
         GameRewards& rewards;
         DailyReminder& reminder;
+        CrashReporter& crashReporter;
     };
 
     explicit MainViewModel(const Services& services, QObject* parent = nullptr);
@@ -65,9 +74,17 @@ public:
 
     // Audio side.
     Q_INVOKABLE void requestMicrophoneAccess();
+    void startAudioEngine();
     // From now until quitGame, every reading reaches handlePitchReading on the
     // main thread, starting with the current one.
     void observePitchReadings();
+    // Stops and starts the engine 0.2 s from now, after the audio route changed.
+    Q_INVOKABLE void restartAudioEngine();
+    // Reports a failed start when the player allows crash reports, then raises
+    // the failure alert.
+    void reportAudioEngineError(const QString& errorDescription);
+    // The alert's "Send Crash Report": reports now if the player had refused.
+    Q_INVOKABLE void sendCrashReport();
 
     // One step each of the game, public so that tests can drive them.
     void spawnNote();
@@ -108,6 +125,15 @@ public:
     bool showDailyReminderAlert() const { return m_showDailyReminderAlert; }
     void setShowDailyReminderAlert(bool value);
     qint64 generatedNotes() const { return m_generatedNotes; }
+    bool showAudioEngineAlert() const { return m_showAudioEngineAlert; }
+    void setShowAudioEngineAlert(bool value);
+    QString audioEngineAlertTitle() const;
+    QString audioEngineAlertMessage() const;
+    QStringList audioEngineAlertActions() const;
+    bool showMicrophoneLostAlert() const { return m_showMicrophoneLostAlert; }
+    void setShowMicrophoneLostAlert(bool value);
+    QString microphoneLostAlertTitle() const;
+    QString microphoneLostAlertMessage() const;
 
 signals:
     void notesChanged();
@@ -125,6 +151,8 @@ signals:
     void playedNoteOpacityChanged();
     void unlockedAchievementsChanged();
     void showDailyReminderAlertChanged();
+    void showAudioEngineAlertChanged();
+    void showMicrophoneLostAlertChanged();
 
 private:
     struct ReadingSubscription {
@@ -139,8 +167,8 @@ private:
         emit(this->*changed)();
     }
 
-    void startAudioEngine();
     void gameTick();
+    void recordAudioEngineError(const QString& errorDescription);
     QTimer* startRepeatingTimer(double intervalSeconds, void (MainViewModel::*onTimeout)());
     void cancelTimers();
     void cancelReadingSubscriptions();
@@ -154,6 +182,7 @@ private:
     AudioEngine& m_audio;
     GameRewards& m_rewards;
     DailyReminder& m_reminder;
+    CrashReporter& m_crashReporter;
 
     QList<NoteWithGuitarString> m_notes;
     QList<NoteWithGuitarString> m_completedNotes;
@@ -173,4 +202,7 @@ private:
     QList<ReadingSubscription> m_cancellables;
     QList<QTimer*> m_timerCancellables;
     qint64 m_generatedNotes = 0;
+    bool m_showAudioEngineAlert = false;
+    QString m_audioEngineError;
+    bool m_showMicrophoneLostAlert = false;
 };

@@ -1,6 +1,7 @@
 #include "DailyReminder.h"
 #include "FakeAudioEngine.h"
 #include "FakeClock.h"
+#include "FakeCrashReporter.h"
 #include "GameRewards.h"
 #include "GameSettings.h"
 #include "KeyValueStore.h"
@@ -40,9 +41,10 @@ public:
 
 // A whole game's surroundings on a temporary settings file and a fake clock.
 struct Game {
-    Game()
+    explicit Game(bool hasMicrophone = true, std::optional<QString> engineFailure = std::nullopt)
     {
-        audio.inputAvailable = true;
+        audio.inputAvailable = hasMicrophone;
+        audio.failure = std::move(engineFailure);
         vm.requestMicrophoneAccess();
     }
 
@@ -75,7 +77,8 @@ struct Game {
     FakeAudioEngine audio;
     RecordingRewards rewards;
     RecordingReminder reminder;
-    MainViewModel vm{{settings, clock, random, audio, rewards, reminder}};
+    FakeCrashReporter crashReporter;
+    MainViewModel vm{{settings, clock, random, audio, rewards, reminder, crashReporter}};
     TimerDriver driver{vm, clock};
 };
 
@@ -99,6 +102,11 @@ private slots:
     void endOfGameAsksForRewardsAndWithdrawsReminder();
     void unusableStoredOptionsStillMakeAGame_data();
     void unusableStoredOptionsStillMakeAGame();
+    void noMicrophoneMeansNoAccess();
+    void engineFailure_data();
+    void engineFailure();
+    void routeChangesRestartTheEngineAfterADelay();
+    void lostMicrophoneRaisesItsAlert();
 };
 
 void TestMainViewModel::wholeGameWithoutHits()
@@ -425,6 +433,92 @@ void TestMainViewModel::unusableStoredOptionsStillMakeAGame()
     QVERIFY(game.driver.runUntil(game.clock.now().addSecs(200), [&] { return game.vm.shouldShowResultsScreen(); }));
     QCOMPARE(game.vm.gameResults()->totalNotes, qint64(20));
     QCOMPARE(game.clock.now(), QDateTime(QDate(2026, 12, 13), QTime(18, 1, 22)));
+}
+
+void TestMainViewModel::noMicrophoneMeansNoAccess()
+{
+    Game game(false);
+    QCOMPARE(game.vm.showMicAccessAlert(), true);
+    QCOMPARE(game.vm.hasMicrophoneAccess(), false);
+    QCOMPARE(game.audio.starts, 0);
+    QVERIFY(game.crashReporter.calls.isEmpty());
+}
+
+void TestMainViewModel::engineFailure_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("chooseSend");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("refusedAfter");
+
+    const QStringList report{u"record Device busy"_s, u"Function=startAudioEngine"_s, u"ErrorDescription=Device busy"_s};
+    QTest::newRow("allowed, dismissed") << false << false << report << false;
+    QTest::newRow("allowed, send adds nothing") << false << true << report << false;
+    QTest::newRow("refused, dismissed") << true << false << QStringList{} << true;
+    QTest::newRow("refused, send reports once") << true << true << (QStringList{u"collection on"_s} + report) << false;
+}
+
+void TestMainViewModel::engineFailure()
+{
+    QFETCH(bool, refused);
+    QFETCH(bool, chooseSend);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, refusedAfter);
+
+    Game game;
+    game.settings.setIsCrashlyticsDisabled(refused);
+    game.audio.failure = u"Device busy"_s;
+    game.vm.startAudioEngine();
+
+    QCOMPARE(game.vm.showAudioEngineAlert(), false); // raised from the main queue
+    game.driver.deliverQueuedCalls();
+    QCOMPARE(game.vm.showAudioEngineAlert(), true);
+    QCOMPARE(game.vm.audioEngineAlertTitle(), u"Error"_s);
+    QCOMPARE(game.vm.audioEngineAlertMessage(),
+             u"Failed to start the audio engine, which is required for the app to function. Device busy. "
+             u"Would you like to send a crash report to help us improve the app?"_s);
+    QCOMPARE(game.vm.audioEngineAlertActions(), (QStringList{u"Send Crash Report"_s, u"Dismiss"_s}));
+
+    if (chooseSend)
+        game.vm.sendCrashReport();
+    else
+        game.vm.setShowAudioEngineAlert(false);
+    QCOMPARE(game.crashReporter.calls, calls);
+    QCOMPARE(game.settings.isCrashlyticsDisabled(), refusedAfter);
+    QCOMPARE(game.store.boolValue(u"isCrashlyticsDisabled"_s), refusedAfter);
+}
+
+void TestMainViewModel::routeChangesRestartTheEngineAfterADelay()
+{
+    Game game;
+    const int starts = game.audio.starts;
+    game.audio.failure = u"gone"_s; // a failed restart raises nothing
+    emit game.audio.routeChanged();
+    game.driver.advance(100);
+    emit game.audio.routeChanged();
+    game.driver.advance(99);
+    QCOMPARE(game.audio.starts, starts);
+    game.driver.advance(1);
+    QCOMPARE(game.audio.starts, starts + 1);
+    game.driver.advance(100);
+    QCOMPARE(game.audio.starts, starts + 2);
+    QCOMPARE(game.audio.stops, 2);
+    game.driver.advance(1'000);
+    QCOMPARE(game.audio.starts, starts + 2);
+    QCOMPARE(game.vm.showAudioEngineAlert(), false);
+    QVERIFY(game.crashReporter.calls.isEmpty());
+}
+
+void TestMainViewModel::lostMicrophoneRaisesItsAlert()
+{
+    Game game;
+    game.startPlaying();
+    emit game.audio.microphoneLost();
+    QCOMPARE(game.vm.showMicrophoneLostAlert(), true);
+    QVERIFY(game.vm.microphoneLostAlertMessage().contains(u"start it again"_s));
+    // The game goes on without readings and ends with every note missed.
+    QVERIFY(game.driver.runUntil(game.clock.now().addSecs(100), [&] { return game.vm.shouldShowResultsScreen(); }));
+    QCOMPARE(game.vm.gameResults()->score, qint64(0));
 }
 
 QTEST_MAIN(TestMainViewModel)

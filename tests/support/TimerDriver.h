@@ -42,7 +42,10 @@ public:
             }
             m_clock.set(next->due);
             next->due = next->due.addMSecs(next->timer->interval());
-            QMetaObject::invokeMethod(next->timer.data(), "timeout");
+            QTimer* timer = next->timer.data();
+            if (timer->isSingleShot())
+                timer->stop(); // as the event loop would before emitting
+            QMetaObject::invokeMethod(timer, "timeout");
         }
     }
 

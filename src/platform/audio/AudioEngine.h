@@ -7,7 +7,7 @@
 
 // The microphone side of the game: an input that can be started and stopped
 // and that reports one pitch reading per analysed buffer. Lives on the main
-// thread; readingAvailable is emitted there.
+// thread; its signals are emitted there.
 class AudioEngine : public QObject {
     Q_OBJECT
 
@@ -23,8 +23,16 @@ public:
     // Always succeeds; a stopped engine may be started again.
     virtual void stop() = 0;
 
+    // Where a platform asks how the app shares audio with others; nothing to
+    // set on the desktop. On failure returns the error's description.
+    virtual std::optional<QString> setSessionCategory() { return std::nullopt; }
+
 signals:
     void readingAvailable(float amplitude, float frequency);
+    // The inputs or the default input changed.
+    void routeChanged();
+    // A running input failed for good; a restart of the application is needed.
+    void microphoneLost();
 };
 
 // No microphone: never available, starts and stops without effect.

@@ -1,0 +1,112 @@
+#include "CaptureWorker.h"
+
+#include <QAudioSource>
+#include <QIODevice>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The tap hears the microphone at unity gain; nothing is ever sent to an
+// output, so the player hears nothing back.
+constexpr float tapGain = 1.0f;
+
+QAudioFormat captureFormat(const QAudioDevice& device)
+{
+    const int preferredRate = device.preferredFormat().sampleRate();
+    QAudioFormat format;
+    format.setSampleRate(preferredRate > 0 ? preferredRate : 48000);
+    format.setChannelCount(1);
+    for (const auto sampleFormat : {QAudioFormat::Float, QAudioFormat::Int16, QAudioFormat::Int32}) {
+        format.setSampleFormat(sampleFormat);
+        if (device.isFormatSupported(format))
+            return format;
+    }
+    return device.preferredFormat();
+}
+
+} // namespace
+
+QString describeAudioError(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::NoError: return {};
+    case QAudio::OpenError: return u"The microphone could not be opened"_s;
+    case QAudio::IOError: return u"The microphone stopped delivering sound"_s;
+    case QAudio::UnderrunError: return u"The microphone fell behind"_s;
+    case QAudio::FatalError: return u"The sound system stopped working"_s;
+    }
+    return u"Unknown audio error"_s;
+}
+
+CaptureWorker::CaptureWorker(std::size_t hop, std::shared_ptr<std::atomic<int>> pendingReadings)
+    : m_hop(hop)
+    , m_pendingReadings(std::move(pendingReadings))
+{
+}
+
+CaptureWorker::~CaptureWorker()
+{
+    stop();
+}
+
+std::optional<QString> CaptureWorker::start(const QAudioDevice& device)
+{
+    stop();
+    m_format = captureFormat(device);
+    if (!m_format.isValid())
+        return u"The microphone offers no usable sound format"_s;
+    m_source = new QAudioSource(device, m_format, this);
+    connect(m_source, &QAudioSource::stateChanged, this, &CaptureWorker::stateChanged);
+    m_io = m_source->start();
+    if (!m_io || m_source->error() != QAudio::NoError) {
+        const QString description = describeAudioError(m_io ? m_source->error() : QAudio::OpenError);
+        stop();
+        return description;
+    }
+    m_tap = std::make_unique<PitchTap>(m_format.sampleRate(), m_hop);
+    connect(m_io, &QIODevice::readyRead, this, &CaptureWorker::readAvailable);
+    return std::nullopt;
+}
+
+void CaptureWorker::stop()
+{
+    if (!m_source)
+        return;
+    QAudioSource* source = std::exchange(m_source, nullptr);
+    m_io = nullptr;
+    source->disconnect(this);
+    source->stop();
+    delete source;
+    m_tap.reset();
+}
+
+void CaptureWorker::readAvailable()
+{
+    if (!m_io)
+        return;
+    const QByteArray bytes = m_io->readAll();
+    const int frameBytes = m_format.bytesPerFrame();
+    if (frameBytes <= 0)
+        return;
+    const qsizetype frames = bytes.size() / frameBytes;
+    m_samples.resize(static_cast<std::size_t>(frames));
+    for (qsizetype i = 0; i < frames; ++i)
+        m_samples[static_cast<std::size_t>(i)] = tapGain * m_format.normalizedSampleValue(bytes.constData() + i * frameBytes);
+
+    m_tap->push(m_samples, [this](const PitchTap::Reading& r, std::uint64_t) {
+        if (m_pendingReadings->load() >= maxPendingReadings)
+            return;
+        ++*m_pendingReadings;
+        emit reading(r.amplitude, r.frequency);
+    });
+}
+
+void CaptureWorker::stateChanged(QAudio::State state)
+{
+    if (state != QAudio::StoppedState || !m_source || m_source->error() == QAudio::NoError)
+        return;
+    const QString description = describeAudioError(m_source->error());
+    stop();
+    emit lost(description);
+}

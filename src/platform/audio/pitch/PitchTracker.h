@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+
+namespace tonewise::audio {
+
+struct PitchReading {
+    float amplitude = 0.0f;  // RMS of the window after its mean is removed, on a -1..1 scale
+    float frequency = 0.0f;  // Hz, or 0 when the window has no clear pitch
+};
+
+// McLeod Pitch Method: normalized square difference function computed through an
+// FFT autocorrelation, first key maximum within a fraction of the highest one,
+// parabolic interpolation of its lag.
+//
+// All buffers and FFT plans are made in the constructor; analyze() neither allocates
+// nor locks, so it can run on a real-time audio thread. An instance is not
+// thread-safe: the thread that calls analyze() owns it (the audio tap's analysis
+// thread). Constructing and destroying instances is safe from any thread.
+class PitchTracker {
+public:
+    static constexpr float kMinFrequency = 55.0f;
+    static constexpr float kMaxFrequency = 2800.0f;
+
+    // Defaults are tuned with bench-pitch on rendered guitars, clean and under noise.
+    struct Tuning {
+        // The first key maximum reaching this fraction of the highest one is the period.
+        // Lower lets a strong third harmonic pass for the pitch (naming the fifth);
+        // higher lets a subharmonic in a pick attack win (naming the fourth).
+        float peakRatio = 0.9f;
+        // Height the chosen NSDF peak must reach. White noise seldom passes 0.25 after
+        // the low-pass; going much higher mainly delays the first reading of a note.
+        float clarityThreshold = 0.45f;
+        // Below about -60 dBFS nothing the game reacts to is being played.
+        float silenceRms = 1e-3f;
+        // Guitar fundamentals end near 1.3 kHz while broadband noise and pick noise
+        // spread much higher: a gentle low-pass before the NSDF buys several dB of SNR.
+        // 0 disables it.
+        float lowPassHz = 2000.0f;
+    };
+
+    PitchTracker(double sampleRate, std::size_t windowSize);
+    PitchTracker(double sampleRate, std::size_t windowSize, const Tuning &tuning);
+    ~PitchTracker();
+
+    PitchTracker(const PitchTracker &) = delete;
+    PitchTracker &operator=(const PitchTracker &) = delete;
+
+    // Analyses the last windowSize() samples (all of them when fewer are given).
+    PitchReading analyze(std::span<const float> samples);
+    PitchReading analyze(const float *samples, std::size_t count)
+    {
+        return analyze(std::span<const float>(samples, count));
+    }
+
+    double sampleRate() const;
+    std::size_t windowSize() const;
+
+    // Height of the chosen NSDF peak in the last analysis (0 when none was chosen).
+    float lastClarity() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace tonewise::audio
