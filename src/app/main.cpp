@@ -1,15 +1,7 @@
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QtQml/QQmlExtensionPlugin>
-
-Q_IMPORT_QML_PLUGIN(TonewisePlugin)
+#include "QuillmarkApp.h"
 
 int main(int argc, char* argv[])
 {
-    QGuiApplication app(argc, argv);
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(EXIT_FAILURE); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Tonewise/root/Main.qml")));
+    QuillmarkApp app(argc, argv);
     return app.exec();
 }

@@ -1,0 +1,38 @@
+#include "QuillmarkApp.h"
+#include "ReportingServices.h"
+
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Starts the whole application the way main() does, in a private home.
+class TestQuillmarkApp : public QObject {
+    Q_OBJECT
+
+private slots:
+    void launchShowsOneWindowWithReportingConfigured()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.filePath(u"config"_s).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", home.filePath(u"data"_s).toLocal8Bit());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+
+        int argc = 1;
+        char name[] = "tonewise";
+        char* argv[] = {name, nullptr};
+        QuillmarkApp app(argc, argv);
+
+        QCOMPARE(app.engine().rootObjects().size(), 1);
+        auto* window = qobject_cast<QQuickWindow*>(app.engine().rootObjects().constFirst());
+        QVERIFY(window);
+        QCOMPARE(window->title(), u"Tonewise"_s);
+        QVERIFY(ReportingServices::crashReporter().isCrashCollectionEnabled());
+        QVERIFY(!ReportingServices::isAnalyticsCollectionEnabled());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestQuillmarkApp)
+#include "tst_quillmarkapp.moc"
