@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+enum class MailComposeResult { cancelled, saved, sent, failed };
+
+// What the composer reported when it finished: a finish result, or a failure
+// with the error it gave.
+struct MailViewResult {
+    MailComposeResult result = MailComposeResult::cancelled;
+    std::optional<QString> error;
+
+    bool isFailure() const { return error.has_value(); }
+    friend bool operator==(const MailViewResult&, const MailViewResult&) = default;
+};
+
+// The support mail sheet. The desktop has no composer to embed: the message is
+// opened in the player's mail program through a mailto: URL, and the sheet
+// reports when the player closes it.
+class MailView : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isShowing READ isShowing WRITE setIsShowing NOTIFY isShowingChanged)
+
+public:
+    // The desktop id of the program registered for mailto:, empty when none.
+    using HandlerQuery = std::function<QString()>;
+    // Opens the URL; returns the error when it could not be handed on.
+    using UrlOpener = std::function<std::optional<QString>(const QUrl& url)>;
+
+    // Asks the desktop's MIME defaults and opens URLs with xdg-open.
+    explicit MailView(QObject* parent = nullptr);
+    MailView(HandlerQuery mailHandler, UrlOpener openUrl, QObject* parent = nullptr);
+
+    // The deployment's support address.
+    static QString supportAddress();
+    // mailto: to `address` with the subject "Tonewise Support" and an empty
+    // body; every part is percent-encoded, so the address cannot add headers.
+    static QUrl supportMailUrl(const QString& address = supportAddress());
+    static QString mimeDefaultMailHandler();
+
+    Q_INVOKABLE bool canSendMail() const;
+
+    // The sheet is presented: opens the message when mail can be sent.
+    Q_INVOKABLE void makeComposer();
+    // The player closed the sheet.
+    Q_INVOKABLE void composerClosed();
+    // The composer finished: the sheet closes and `result` is set; an error
+    // wins over any finish result reported with it.
+    void finish(MailComposeResult result, const std::optional<QString>& error);
+
+    bool isShowing() const { return m_isShowing; }
+    void setIsShowing(bool value);
+    const std::optional<MailViewResult>& result() const { return m_result; }
+
+signals:
+    void isShowingChanged();
+    void finished();
+
+private:
+    HandlerQuery m_mailHandler;
+    UrlOpener m_openUrl;
+    bool m_isShowing = false;
+    bool m_opened = false;
+    std::optional<QString> m_openError;
+    std::optional<MailViewResult> m_result;
+};
