@@ -14,6 +14,8 @@ packages=(
   qml6-module-qtqml-workerscript qml6-module-qtqml-models fonts-dejavu-core
   # tests and headless runs
   qml6-module-qttest xvfb xauth
+  # the virtual microphone and the guitar notes the audio tests render
+  pulseaudio pulseaudio-utils fluidsynth fluid-soundfont-gm
 )
 
 missing=()
