@@ -13,7 +13,7 @@ public:
     using Reading = tonewise::audio::PitchReading;
 
     static constexpr std::size_t windowSize = 4096;
-    static constexpr std::size_t defaultHop = 1024;
+    static constexpr std::size_t defaultHop = 512;
 
     explicit PitchTap(double sampleRate, std::size_t hop = defaultHop);
 

@@ -112,8 +112,13 @@ struct PitchTracker::Impl {
         std::lock_guard lock(plannerMutex());
         forward = fftwf_plan_dft_r2c_1d(int(fftSize), time.get(), spectrum.get(), FFTW_MEASURE);
         inverse = fftwf_plan_dft_c2r_1d(int(fftSize), spectrum.get(), time.get(), FFTW_MEASURE);
-        if (!forward || !inverse)
+        if (!forward || !inverse) {
+            if (forward)
+                fftwf_destroy_plan(forward);
+            if (inverse)
+                fftwf_destroy_plan(inverse);
             throw std::runtime_error("PitchTracker: FFTW planning failed");
+        }
     }
 
     ~Impl()

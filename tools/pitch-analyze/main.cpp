@@ -1,0 +1,42 @@
+// Runs the game's pitch tap over a WAV file and prints one line per analysis:
+// the time of the window's last frame, the amplitude, the frequency and the
+// note name as the game gives it, or - when the window has no clear pitch.
+
+#include "MusicalNote.h"
+#include "PitchTap.h"
+#include "WavFile.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = app.arguments();
+    if (args.size() != 2 || args[1].startsWith(u'-')) {
+        err << "usage: pitch-analyze FILE.wav\n";
+        return 2;
+    }
+    const WavAudio audio = readWav(args[1]);
+    if (!audio.error.isEmpty()) {
+        err << "pitch-analyze: " << args[1] << ": " << audio.error << "\n";
+        return 1;
+    }
+
+    out << "# time_s amplitude frequency_hz name (" << audio.sampleRate << " Hz, window "
+        << PitchTap::windowSize << ", hop " << PitchTap::defaultHop << ")\n";
+    PitchTap tap(audio.sampleRate);
+    tap.push(audio.samples, [&](const PitchTap::Reading& reading, std::uint64_t endFrame) {
+        const QString name = reading.frequency > 0.0f
+            ? MusicalNote(reading.frequency, QDateTime(), false).noteNameSharp
+            : u"-"_s;
+        out << QString::number(double(endFrame) / audio.sampleRate, 'f', 3) << ' '
+            << QString::number(reading.amplitude, 'f', 4) << ' '
+            << QString::number(reading.frequency, 'f', 2) << ' ' << name << '\n';
+    });
+    return 0;
+}
