@@ -2,7 +2,6 @@
 
 #include "AudioEngine.h"
 #include "Clock.h"
-#include "CrashReporter.h"
 #include "DailyReminder.h"
 #include "GameRewards.h"
 #include "GameSettings.h"
@@ -62,7 +61,7 @@ MainViewModel::MainViewModel(const Services& services, QObject* parent)
     , m_audio(services.audio)
     , m_rewards(services.rewards)
     , m_reminder(services.reminder)
-    , m_crashReporter(services.crashReporter)
+    , m_consent(services.settings, services.crashReporter)
     , m_playedNoteColor(QString::fromUtf16(Palette::silver))
 {
     qInfo("Logging is OFF");
@@ -190,8 +189,7 @@ void MainViewModel::restartAudioEngine()
 
 void MainViewModel::reportAudioEngineError(const QString& errorDescription)
 {
-    if (!m_settings.isCrashlyticsDisabled())
-        recordAudioEngineError(errorDescription);
+    m_consent.reportAudioEngineError(errorDescription);
     QMetaObject::invokeMethod(
         this,
         [this, errorDescription] {
@@ -204,18 +202,7 @@ void MainViewModel::reportAudioEngineError(const QString& errorDescription)
 void MainViewModel::sendCrashReport()
 {
     setShowAudioEngineAlert(false);
-    if (!m_settings.isCrashlyticsDisabled())
-        return; // recorded when it happened
-    m_settings.setIsCrashlyticsDisabled(false);
-    m_crashReporter.setCrashCollectionEnabled(true);
-    recordAudioEngineError(m_audioEngineError);
-}
-
-void MainViewModel::recordAudioEngineError(const QString& errorDescription)
-{
-    m_crashReporter.recordError(errorDescription);
-    m_crashReporter.setCustomValue(u"startAudioEngine"_s, u"Function"_s);
-    m_crashReporter.setCustomValue(errorDescription, u"ErrorDescription"_s);
+    m_consent.sendCrashReport(m_audioEngineError);
 }
 
 void MainViewModel::observePitchReadings()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Achievement.h"
+#include "CrashReportConsent.h"
 #include "GameSettings.h"
 #include "GameResults.h"
 #include "NoteWithGuitarString.h"
@@ -168,7 +169,6 @@ private:
     }
 
     void gameTick();
-    void recordAudioEngineError(const QString& errorDescription);
     QTimer* startRepeatingTimer(double intervalSeconds, void (MainViewModel::*onTimeout)());
     void cancelTimers();
     void cancelReadingSubscriptions();
@@ -182,7 +182,7 @@ private:
     AudioEngine& m_audio;
     GameRewards& m_rewards;
     DailyReminder& m_reminder;
-    CrashReporter& m_crashReporter;
+    CrashReportConsent m_consent;
 
     QList<NoteWithGuitarString> m_notes;
     QList<NoteWithGuitarString> m_completedNotes;

@@ -15,6 +15,19 @@ FileCrashReporter::FileCrashReporter(QString folder)
 {
 }
 
+QString FileCrashReporter::folder() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_folder;
+}
+
+void FileCrashReporter::setFolder(const QString& folder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_folder = folder;
+    m_lastReportFile.clear();
+}
+
 void FileCrashReporter::setCrashCollectionEnabled(bool enabled)
 {
     QMutexLocker lock(&m_mutex);

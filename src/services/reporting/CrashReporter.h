@@ -23,7 +23,8 @@ class FileCrashReporter final : public CrashReporter {
 public:
     explicit FileCrashReporter(QString folder);
 
-    QString folder() const { return m_folder; }
+    QString folder() const;
+    void setFolder(const QString& folder);
 
     void setCrashCollectionEnabled(bool enabled) override;
     bool isCrashCollectionEnabled() const override;
@@ -33,8 +34,8 @@ public:
 private:
     bool writeReport(const QString& fileName, const QJsonObject& report) const;
 
-    const QString m_folder;
     mutable QMutex m_mutex;
+    QString m_folder;
     bool m_collectionEnabled = false;
     QJsonObject m_customValues;
     QString m_lastReportFile;

@@ -3,15 +3,15 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace ReportingServices {
 namespace {
-std::unique_ptr<FileCrashReporter>& instance()
+// Never replaced, so a reference handed out before a later configure stays valid.
+FileCrashReporter& instance()
 {
-    static std::unique_ptr<FileCrashReporter> reporter;
+    static FileCrashReporter reporter(defaultCrashReportsFolder());
     return reporter;
 }
 } // namespace
@@ -25,16 +25,14 @@ QString defaultCrashReportsFolder()
         .filePath(u"Tonewise/crash-reports"_s);
 }
 
-void configure(const QString& folder)
+void configure(const QString& crashReportsFolder)
 {
-    instance() = std::make_unique<FileCrashReporter>(folder);
+    instance().setFolder(crashReportsFolder);
 }
 
 CrashReporter& crashReporter()
 {
-    if (!instance())
-        configure();
-    return *instance();
+    return instance();
 }
 
 void setAnalyticsCollectionEnabled(bool)

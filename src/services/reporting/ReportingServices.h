@@ -9,11 +9,9 @@ namespace ReportingServices {
 // The deployment's folder for crash reports, or the per-user data folder.
 QString defaultCrashReportsFolder();
 
-// Starts the clients; called once, first, at launch, before any other thread
-// uses them.
+// Starts the clients; called once, first, at launch.
 void configure(const QString& crashReportsFolder = defaultCrashReportsFolder());
 
-// Valid after configure.
 CrashReporter& crashReporter();
 
 // Analytics are never collected; the switch exists for the launch sequence.
