@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Tonewise needs.
+# Installs every Debian package that building, running and testing Tonewise
+# needs, and any further packages named as arguments (the benchmarks' own).
 # Quick when nothing is missing: only absent packages reach apt-get.
 set -euo pipefail
 
@@ -18,6 +19,7 @@ packages=(
   pulseaudio pulseaudio-utils fluidsynth fluid-soundfont-gm
   # reminders (session bus, notification daemon) and the support mail handler query
   dbus-daemon dunst xdg-utils
+  "$@"
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "PracticeStreak.h"
 
+#include "Clock.h"
+
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -7,21 +9,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double fastestNoteDropFrequency = 1.5;
-
-QDateTime inZoneOf(const QDateTime& moment, const QDateTime& reference)
-{
-    switch (reference.timeSpec()) {
-    case Qt::TimeZone:
-        return moment.toTimeZone(reference.timeZone());
-    case Qt::UTC:
-        return moment.toUTC();
-    case Qt::OffsetFromUTC:
-        return moment.toOffsetFromUtc(reference.offsetFromUtc());
-    case Qt::LocalTime:
-        break;
-    }
-    return moment.toLocalTime();
-}
 
 } // namespace
 

@@ -102,23 +102,6 @@ std::optional<std::pair<NotificationRequest, QDateTime>> fromJson(const QJsonVal
     return std::pair{request, searchFrom};
 }
 
-// `moment` as the same instant in the clock's time zone, so that components
-// are matched against the wall clock the player sees.
-QDateTime inZoneOf(const QDateTime& moment, const QDateTime& reference)
-{
-    switch (reference.timeSpec()) {
-    case Qt::TimeZone:
-        return moment.toTimeZone(reference.timeZone());
-    case Qt::UTC:
-        return moment.toUTC();
-    case Qt::OffsetFromUTC:
-        return moment.toOffsetFromUtc(reference.offsetFromUtc());
-    case Qt::LocalTime:
-        break;
-    }
-    return moment.toLocalTime();
-}
-
 } // namespace
 
 LocalNotificationCenter::LocalNotificationCenter(QString filePath, const Clock& clock,
