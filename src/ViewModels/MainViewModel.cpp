@@ -5,6 +5,7 @@
 #include "DailyReminder.h"
 #include "GameRewards.h"
 #include "GameSettings.h"
+#include "IdleTimer.h"
 #include "NoteNames.h"
 #include "Palette.h"
 #include "RandomSource.h"
@@ -64,6 +65,7 @@ MainViewModel::MainViewModel(const Services& services, QObject* parent)
     , m_consent(services.settings, services.crashReporter)
     , m_playedNoteColor(QString::fromUtf16(Palette::silver))
 {
+    services.idleTimer.setIdleTimerDisabled(true); // nothing turns it back on
     qInfo("Logging is OFF");
     if (const auto error = m_audio.setSessionCategory()) {
         const QString line = u"Could not set session category: "_s + *error;

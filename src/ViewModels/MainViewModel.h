@@ -19,6 +19,7 @@ class Clock;
 class CrashReporter;
 class DailyReminder;
 class GameRewards;
+class IdleTimer;
 class QTimer;
 class RandomSource;
 
@@ -61,6 +62,7 @@ public:
         GameRewards& rewards;
         DailyReminder& reminder;
         CrashReporter& crashReporter;
+        IdleTimer& idleTimer;
     };
 
     explicit MainViewModel(const Services& services, QObject* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "FakeCrashReporter.h"
 #include "GameRewards.h"
 #include "GameSettings.h"
+#include "IdleTimer.h"
 #include "KeyValueStore.h"
 #include "MainViewModel.h"
 #include "NoteNames.h"
@@ -31,6 +32,12 @@ public:
     }
     QStringList calls;
     QList<Achievement> toUnlock;
+};
+
+class RecordingIdleTimer final : public IdleTimer {
+public:
+    void setIdleTimerDisabled(bool disabled) override { calls.append(disabled); }
+    QList<bool> calls;
 };
 
 class RecordingReminder final : public DailyReminder {
@@ -78,7 +85,8 @@ struct Game {
     RecordingRewards rewards;
     RecordingReminder reminder;
     FakeCrashReporter crashReporter;
-    MainViewModel vm{{settings, clock, random, audio, rewards, reminder, crashReporter}};
+    RecordingIdleTimer idleTimer;
+    MainViewModel vm{{settings, clock, random, audio, rewards, reminder, crashReporter, idleTimer}};
     TimerDriver driver{vm, clock};
 };
 
@@ -438,6 +446,7 @@ void TestMainViewModel::unusableStoredOptionsStillMakeAGame()
 void TestMainViewModel::noMicrophoneMeansNoAccess()
 {
     Game game(false);
+    QCOMPARE(game.idleTimer.calls, QList<bool>{true}); // the screen stays awake from creation on
     QCOMPARE(game.vm.showMicAccessAlert(), true);
     QCOMPARE(game.vm.hasMicrophoneAccess(), false);
     QCOMPARE(game.audio.starts, 0);

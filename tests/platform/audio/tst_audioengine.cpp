@@ -4,6 +4,7 @@
 #include "GameRewards.h"
 #include "GameSettings.h"
 #include "GuitarRender.h"
+#include "IdleTimer.h"
 #include "KeyValueStore.h"
 #include "MainViewModel.h"
 #include "PipeMicrophone.h"
@@ -65,7 +66,8 @@ struct Listening {
     NoGameRewards rewards;
     NoDailyReminder reminder;
     FakeCrashReporter crashReporter;
-    MainViewModel vm{{settings, SystemClock::shared(), random, audio, rewards, reminder, crashReporter}};
+    NoIdleTimer idleTimer;
+    MainViewModel vm{{settings, SystemClock::shared(), random, audio, rewards, reminder, crashReporter, idleTimer}};
     QStringList heardNames;
 };
 

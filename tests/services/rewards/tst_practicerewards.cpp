@@ -5,6 +5,7 @@
 #include "GameSettings.h"
 #include "KeyValueStore.h"
 #include "LocalNotificationCenter.h"
+#include "IdleTimer.h"
 #include "MainViewModel.h"
 #include "NoteNames.h"
 #include "NotificationManager.h"
@@ -122,7 +123,8 @@ void TestPracticeRewards::finishedGameRewardsAndWithdrawsTodaysReminder()
     FakeAudioEngine audio;
     FakeCrashReporter crashReporter;
     PracticeRewards rewards(settings, clock);
-    MainViewModel vm({settings, clock, random, audio, rewards, reminders, crashReporter});
+    NoIdleTimer idleTimer;
+    MainViewModel vm({settings, clock, random, audio, rewards, reminders, crashReporter, idleTimer});
     TimerDriver driver(vm, clock);
     vm.requestMicrophoneAccess();
     vm.startGame();
