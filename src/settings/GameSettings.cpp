@@ -160,14 +160,22 @@ void GameSettings::saveAchievements()
     m_store.setStringList(Key::unlockedAchievements, unlockedAchievementIds(m_achievements));
 }
 
-bool GameSettings::unlockAchievement(const QString& id)
+std::optional<Achievement> GameSettings::achievement(const QString& id) const
 {
     const auto found = std::find_if(m_achievements.cbegin(), m_achievements.cend(),
                                     [&id](const Achievement& a) { return a.id == id; });
-    if (found == m_achievements.cend() || found->isUnlocked)
+    if (found == m_achievements.cend())
+        return std::nullopt;
+    return *found;
+}
+
+bool GameSettings::unlockAchievement(const QString& id)
+{
+    const auto current = achievement(id);
+    if (!current || current->isUnlocked)
         return false;
     QList<Achievement> updated = m_achievements;
-    updated[found - m_achievements.cbegin()].isUnlocked = true;
+    updated[updated.indexOf(*current)].isUnlocked = true;
     setAchievements(updated);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 class KeyValueStore;
 
 // The player's choices, progress counters and one-time flags. Read once from
@@ -63,6 +65,8 @@ public:
     QList<Achievement> loadAchievements() const;
     void saveAchievements();
     Q_INVOKABLE bool unlockAchievement(const QString& id);
+    // The entry of `achievements` with this id, if the catalogue has one.
+    std::optional<Achievement> achievement(const QString& id) const;
 
     bool notificationsEnabled() const { return m_notificationsEnabled; }
     void setNotificationsEnabled(bool value);

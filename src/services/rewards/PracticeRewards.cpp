@@ -4,7 +4,6 @@
 #include "GameSettings.h"
 #include "PracticeStreak.h"
 
-#include <algorithm>
 
 PracticeRewards::PracticeRewards(GameSettings& settings, const Clock& clock)
     : m_settings(settings)
@@ -26,12 +25,8 @@ QList<Achievement> PracticeRewards::checkAchievements(qint64 score, qint64 total
     const QStringList earned
         = achievementsEarned(score, totalNotes, m_settings.noteDropFrequency(), m_settings.currentStreak());
     for (const QString& id : earned) {
-        if (!m_settings.unlockAchievement(id))
-            continue;
-        const QList<Achievement>& all = m_settings.achievements();
-        const auto found = std::find_if(all.cbegin(), all.cend(), [&id](const Achievement& a) { return a.id == id; });
-        if (found != all.cend())
-            unlocked.append(*found);
+        if (m_settings.unlockAchievement(id))
+            unlocked.append(*m_settings.achievement(id));
     }
     return unlocked;
 }
