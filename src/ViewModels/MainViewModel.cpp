@@ -63,6 +63,7 @@ MainViewModel::MainViewModel(const Services& services, QObject* parent)
     , m_rewards(services.rewards)
     , m_reminder(services.reminder)
     , m_consent(services.settings, services.crashReporter)
+    , m_notes(services.clock)
     , m_playedNoteColor(QString::fromUtf16(Palette::silver))
 {
     services.idleTimer.setIdleTimerDisabled(true); // nothing turns it back on
@@ -77,6 +78,10 @@ MainViewModel::MainViewModel(const Services& services, QObject* parent)
             [this](float amplitude, float frequency) { setPitchTapData({amplitude, frequency}); });
     connect(&m_audio, &AudioEngine::routeChanged, this, &MainViewModel::restartAudioEngine);
     connect(&m_audio, &AudioEngine::microphoneLost, this, [this] { setShowMicrophoneLostAlert(true); });
+    for (const auto changed : {&MainViewModel::showSplashChanged, &MainViewModel::isCountdownActiveChanged,
+                               &MainViewModel::shouldShowResultsScreenChanged, &MainViewModel::gameResultsChanged,
+                               &MainViewModel::isGamePausedChanged})
+        connect(this, changed, this, &MainViewModel::updatePhase);
 }
 
 MainViewModel::~MainViewModel() = default;
@@ -98,25 +103,47 @@ void MainViewModel::startGame()
 void MainViewModel::startNoteTimer()
 {
     spawnNote();
-    startRepeatingTimer(GameSettings::usableNoteDropFrequency(m_settings.noteDropFrequency()),
-                        &MainViewModel::spawnNote)
-        ->setObjectName(u"spawnTimer"_s);
+    startRepeatingTimer(m_spawnTimer, GameSettings::usableNoteDropFrequency(m_settings.noteDropFrequency()),
+                        &MainViewModel::spawnNote);
+    m_spawnTimer->setObjectName(u"spawnTimer"_s);
 }
 
 void MainViewModel::startGameLoop()
 {
-    startRepeatingTimer(gameTickSeconds, &MainViewModel::gameTick)->setObjectName(u"gameTick"_s);
+    startRepeatingTimer(m_gameTick, gameTickSeconds, &MainViewModel::gameTick);
+    m_gameTick->setObjectName(u"gameTick"_s);
 }
 
-QTimer* MainViewModel::startRepeatingTimer(double intervalSeconds, void (MainViewModel::*onTimeout)())
+void MainViewModel::countdownEnded()
 {
+    if (!m_isGamePaused) {
+        startNoteTimer();
+        startGameLoop();
+    }
+    setIsCountdownActive(false);
+}
+
+void MainViewModel::resumeGame()
+{
+    startNoteTimer();
+    startGameLoop();
+    setIsGamePaused(false);
+}
+
+void MainViewModel::startRepeatingTimer(QPointer<QTimer>& slot, double intervalSeconds,
+                                        void (MainViewModel::*onTimeout)())
+{
+    // A second start replaces the running timer rather than adding another.
+    if (slot) {
+        slot->stop();
+        slot->deleteLater();
+    }
     auto* timer = new QTimer(this);
     timer->setTimerType(Qt::PreciseTimer);
     timer->setInterval(static_cast<int>(std::clamp(std::round(intervalSeconds * 1000.0), 1.0, double(INT_MAX))));
     connect(timer, &QTimer::timeout, this, onTimeout);
     timer->start();
-    m_timerCancellables.append(timer);
-    return timer;
+    slot = timer;
 }
 
 void MainViewModel::gameTick()
@@ -129,17 +156,20 @@ void MainViewModel::gameTick()
 
 void MainViewModel::cancelTimers()
 {
-    for (QTimer* timer : std::as_const(m_timerCancellables)) {
+    for (QTimer* timer : {m_spawnTimer.data(), m_gameTick.data()}) {
+        if (!timer)
+            continue;
         timer->stop();
         timer->deleteLater(); // the game tick may be the one emitting right now
     }
-    m_timerCancellables.clear();
+    m_spawnTimer = nullptr;
+    m_gameTick = nullptr;
 }
 
 void MainViewModel::pauseGame()
 {
     cancelTimers();
-    m_generatedNotes -= m_notes.size();
+    m_generatedNotes -= m_notes.count();
     m_notes.clear();
     emit notesChanged();
 }
@@ -289,19 +319,12 @@ double MainViewModel::hitWindowStart() const
 
 void MainViewModel::collectCompletedNotes()
 {
-    QList<NoteWithGuitarString> stayed;
-    bool completedAny = false;
-    for (const NoteWithGuitarString& note : std::as_const(m_notes)) {
-        if (ageInSeconds(note.note) >= m_settings.noteDropAnimationTime()) {
-            m_completedNotes.append(note);
-            completedAny = true;
-        } else {
-            stayed.append(note);
-        }
-    }
-    if (!completedAny)
+    const double fallTime = m_settings.noteDropAnimationTime();
+    const QList<NoteWithGuitarString> completed
+        = m_notes.takeIf([&](const NoteWithGuitarString& note) { return ageInSeconds(note.note) >= fallTime; });
+    if (completed.isEmpty())
         return;
-    m_notes = stayed;
+    m_completedNotes.append(completed);
     emit completedNotesChanged();
     emit notesChanged();
 }
@@ -309,9 +332,10 @@ void MainViewModel::collectCompletedNotes()
 void MainViewModel::markReadyNotes()
 {
     bool markedAny = false;
-    for (NoteWithGuitarString& note : m_notes) {
-        if (!note.note.isReady && ageInSeconds(note.note) >= hitWindowStart()) {
-            note.note.isReady = true;
+    for (qsizetype row = 0; row < m_notes.count(); ++row) {
+        const MusicalNote& note = m_notes.at(row).note;
+        if (!note.isReady && ageInSeconds(note) >= hitWindowStart()) {
+            m_notes.setReady(row);
             markedAny = true;
         }
     }
@@ -337,11 +361,12 @@ void MainViewModel::handlePitchReading(float amplitude, float frequency)
     publish(m_playedNoteColor, heard.noteColor(), &MainViewModel::playedNoteColorChanged);
     publish(m_isSilent, false, &MainViewModel::isSilentChanged);
 
-    for (NoteWithGuitarString& falling : m_notes) {
-        if (falling.note.noteNameSharp != heard.noteNameSharp || falling.note.wasPlayed
-            || ageInSeconds(falling.note) < hitWindowStart())
+    for (qsizetype row = 0; row < m_notes.count(); ++row) {
+        const MusicalNote& falling = m_notes.at(row).note;
+        if (falling.noteNameSharp != heard.noteNameSharp || falling.wasPlayed
+            || ageInSeconds(falling) < hitWindowStart())
             continue;
-        falling.note.wasPlayed = true;
+        m_notes.setPlayed(row);
         emit notesChanged();
         m_settings.setGameScore(m_settings.gameScore() + 1);
         return;
@@ -377,24 +402,9 @@ GameResults MainViewModel::buildGameResults(const QList<NoteWithGuitarString>& c
     return results;
 }
 
-QVariantList MainViewModel::notesVariant() const
-{
-    return toVariantList(m_notes);
-}
-
 QVariantList MainViewModel::completedNotesVariant() const
 {
     return toVariantList(m_completedNotes);
-}
-
-QVariantList MainViewModel::unlockedAchievementsVariant() const
-{
-    return toVariantList(m_unlockedAchievements);
-}
-
-QVariant MainViewModel::gameResultsVariant() const
-{
-    return m_gameResults ? QVariant::fromValue(*m_gameResults) : QVariant();
 }
 
 void MainViewModel::setShowMicAccessAlert(bool value)
@@ -466,4 +476,26 @@ QString MainViewModel::microphoneLostAlertTitle() const
 QString MainViewModel::microphoneLostAlertMessage() const
 {
     return u"Tonewise can no longer hear the microphone: the sound system stopped. Quit Tonewise and start it again to bring the microphone back."_s;
+}
+
+void MainViewModel::setIsGamePaused(bool value)
+{
+    publish(m_isGamePaused, value, &MainViewModel::isGamePausedChanged);
+}
+
+void MainViewModel::updatePhase()
+{
+    Phase phase = Phase::Playing;
+    if (m_showSplash)
+        phase = Phase::Start;
+    else if (m_isCountdownActive)
+        phase = Phase::Countdown;
+    else if (m_shouldShowResultsScreen && m_gameResults)
+        phase = Phase::Results;
+    else if (m_isGamePaused)
+        phase = Phase::Paused;
+    if (phase == m_phase)
+        return;
+    m_phase = phase;
+    emit phaseChanged();
 }

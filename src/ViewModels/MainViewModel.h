@@ -4,11 +4,13 @@
 #include "CrashReportConsent.h"
 #include "GameSettings.h"
 #include "GameResults.h"
+#include "NoteListModel.h"
 #include "NoteWithGuitarString.h"
 #include "PitchTapData.h"
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 #include <memory>
@@ -30,7 +32,8 @@ class RandomSource;
 class MainViewModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(GameSettings* gameSettings READ gameSettingsObject CONSTANT)
-    Q_PROPERTY(QVariantList notes READ notesVariant NOTIFY notesChanged)
+    // The falling notes as rows that live as long as their note (see NoteListModel).
+    Q_PROPERTY(NoteListModel* notes READ notesModel CONSTANT)
     Q_PROPERTY(QVariantList completedNotes READ completedNotesVariant NOTIFY completedNotesChanged)
     Q_PROPERTY(bool showMicAccessAlert READ showMicAccessAlert WRITE setShowMicAccessAlert NOTIFY showMicAccessAlertChanged)
     Q_PROPERTY(bool hasMicrophoneAccess READ hasMicrophoneAccess NOTIFY hasMicrophoneAccessChanged)
@@ -39,11 +42,12 @@ class MainViewModel : public QObject {
     Q_PROPERTY(QString playedNote READ playedNote NOTIFY playedNoteChanged)
     Q_PROPERTY(QString playedNoteColor READ playedNoteColor NOTIFY playedNoteColorChanged)
     Q_PROPERTY(bool shouldShowResultsScreen READ shouldShowResultsScreen WRITE setShouldShowResultsScreen NOTIFY shouldShowResultsScreenChanged)
-    Q_PROPERTY(QVariant gameResults READ gameResultsVariant NOTIFY gameResultsChanged)
+    Q_PROPERTY(GameResults gameResults READ gameResultsOrEmpty NOTIFY gameResultsChanged)
+    Q_PROPERTY(bool hasGameResults READ hasGameResults NOTIFY gameResultsChanged)
     Q_PROPERTY(bool isCountdownActive READ isCountdownActive WRITE setIsCountdownActive NOTIFY isCountdownActiveChanged)
     Q_PROPERTY(bool isSilent READ isSilent NOTIFY isSilentChanged)
     Q_PROPERTY(double playedNoteOpacity READ playedNoteOpacity WRITE setPlayedNoteOpacity NOTIFY playedNoteOpacityChanged)
-    Q_PROPERTY(QVariantList unlockedAchievements READ unlockedAchievementsVariant NOTIFY unlockedAchievementsChanged)
+    Q_PROPERTY(QList<Achievement> unlockedAchievements READ unlockedAchievements NOTIFY unlockedAchievementsChanged)
     Q_PROPERTY(bool showDailyReminderAlert READ showDailyReminderAlert WRITE setShowDailyReminderAlert NOTIFY showDailyReminderAlertChanged)
     Q_PROPERTY(bool showAudioEngineAlert READ showAudioEngineAlert WRITE setShowAudioEngineAlert NOTIFY showAudioEngineAlertChanged)
     Q_PROPERTY(QString audioEngineAlertTitle READ audioEngineAlertTitle CONSTANT)
@@ -52,8 +56,17 @@ class MainViewModel : public QObject {
     Q_PROPERTY(bool showMicrophoneLostAlert READ showMicrophoneLostAlert WRITE setShowMicrophoneLostAlert NOTIFY showMicrophoneLostAlertChanged)
     Q_PROPERTY(QString microphoneLostAlertTitle READ microphoneLostAlertTitle CONSTANT)
     Q_PROPERTY(QString microphoneLostAlertMessage READ microphoneLostAlertMessage CONSTANT)
+    // The pause menu is showing; written by the root screen when it pauses.
+    Q_PROPERTY(bool isGamePaused READ isGamePaused WRITE setIsGamePaused NOTIFY isGamePausedChanged)
+    // Which screen the flags above select, as one value.
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
 
 public:
+    // In the order the overlays cover each other: the countdown lies over the
+    // results card, which lies over the pause menu.
+    enum class Phase { Start, Countdown, Playing, Paused, Results };
+    Q_ENUM(Phase)
+
     struct Services {
         GameSettings& settings;
         Clock& clock;
@@ -74,6 +87,11 @@ public:
     Q_INVOKABLE void startGameLoop();
     Q_INVOKABLE void pauseGame();
     Q_INVOKABLE void quitGame();
+    // The countdown overlay has gone: the notes start falling, unless the game
+    // was paused meanwhile (it then starts when the player resumes).
+    Q_INVOKABLE void countdownEnded();
+    // The pause menu's resume: both timers again, and the menu goes.
+    Q_INVOKABLE void resumeGame();
 
     // Audio side.
     Q_INVOKABLE void requestMicrophoneAccess();
@@ -101,8 +119,8 @@ public:
 
     GameSettings& gameSettings() const { return m_settings; }
     GameSettings* gameSettingsObject() const { return &m_settings; }
-    const QList<NoteWithGuitarString>& notes() const { return m_notes; }
-    QVariantList notesVariant() const;
+    const QList<NoteWithGuitarString>& notes() const { return m_notes.notes(); }
+    NoteListModel* notesModel() { return &m_notes; }
     const QList<NoteWithGuitarString>& completedNotes() const { return m_completedNotes; }
     QVariantList completedNotesVariant() const;
     bool showMicAccessAlert() const { return m_showMicAccessAlert; }
@@ -117,14 +135,14 @@ public:
     bool shouldShowResultsScreen() const { return m_shouldShowResultsScreen; }
     void setShouldShowResultsScreen(bool value);
     const std::optional<GameResults>& gameResults() const { return m_gameResults; }
-    QVariant gameResultsVariant() const;
+    GameResults gameResultsOrEmpty() const { return m_gameResults.value_or(GameResults()); }
+    bool hasGameResults() const { return m_gameResults.has_value(); }
     bool isCountdownActive() const { return m_isCountdownActive; }
     void setIsCountdownActive(bool value);
     bool isSilent() const { return m_isSilent; }
     double playedNoteOpacity() const { return m_playedNoteOpacity; }
     void setPlayedNoteOpacity(double value);
     const QList<Achievement>& unlockedAchievements() const { return m_unlockedAchievements; }
-    QVariantList unlockedAchievementsVariant() const;
     bool showDailyReminderAlert() const { return m_showDailyReminderAlert; }
     void setShowDailyReminderAlert(bool value);
     qint64 generatedNotes() const { return m_generatedNotes; }
@@ -137,6 +155,9 @@ public:
     void setShowMicrophoneLostAlert(bool value);
     QString microphoneLostAlertTitle() const;
     QString microphoneLostAlertMessage() const;
+    bool isGamePaused() const { return m_isGamePaused; }
+    void setIsGamePaused(bool value);
+    Phase phase() const { return m_phase; }
 
 signals:
     void notesChanged();
@@ -156,6 +177,8 @@ signals:
     void showDailyReminderAlertChanged();
     void showAudioEngineAlertChanged();
     void showMicrophoneLostAlertChanged();
+    void isGamePausedChanged();
+    void phaseChanged();
 
 private:
     struct ReadingSubscription {
@@ -171,7 +194,8 @@ private:
     }
 
     void gameTick();
-    QTimer* startRepeatingTimer(double intervalSeconds, void (MainViewModel::*onTimeout)());
+    void startRepeatingTimer(QPointer<QTimer>& slot, double intervalSeconds, void (MainViewModel::*onTimeout)());
+    void updatePhase();
     void cancelTimers();
     void cancelReadingSubscriptions();
     void deliverReading(PitchTapData reading, const std::shared_ptr<bool>& isActive);
@@ -186,7 +210,7 @@ private:
     DailyReminder& m_reminder;
     CrashReportConsent m_consent;
 
-    QList<NoteWithGuitarString> m_notes;
+    NoteListModel m_notes;
     QList<NoteWithGuitarString> m_completedNotes;
     bool m_showMicAccessAlert = false;
     bool m_hasMicrophoneAccess = false;
@@ -202,9 +226,13 @@ private:
     QList<Achievement> m_unlockedAchievements;
     bool m_showDailyReminderAlert = false;
     QList<ReadingSubscription> m_cancellables;
-    QList<QTimer*> m_timerCancellables;
+    // The spawn timer and the game tick; starting either again replaces it.
+    QPointer<QTimer> m_spawnTimer;
+    QPointer<QTimer> m_gameTick;
     qint64 m_generatedNotes = 0;
     bool m_showAudioEngineAlert = false;
     QString m_audioEngineError;
     bool m_showMicrophoneLostAlert = false;
+    bool m_isGamePaused = false;
+    Phase m_phase = Phase::Start;
 };

@@ -12,7 +12,10 @@ inline constexpr auto silver = u"Silver";
 // outside the twelve is drawn like A.
 QString noteColorName(const QString& noteNameSharp);
 
-// "#rrggbb" for a palette name, or an empty string for an unknown name.
-QString hexValue(const QString& colorName);
+enum class Scheme { light, dark };
+
+// "#rrggbb" for a palette name in the given scheme, or an empty string for an
+// unknown name.
+QString hexValue(const QString& colorName, Scheme scheme = Scheme::light);
 
 } // namespace Palette

@@ -3,6 +3,8 @@
 #include "Clock.h"
 #include "LocalNotificationCenter.h"
 
+#include <QPointer>
+
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +44,14 @@ void NotificationManager::requestReminderPermission(std::function<void(bool gran
             if (completion)
                 completion(granted);
         });
+}
+
+void NotificationManager::requestReminderPermission()
+{
+    requestReminderPermission([self = QPointer(this)](bool granted) {
+        if (self)
+            emit self->reminderPermissionAnswered(granted);
+    });
 }
 
 void NotificationManager::scheduleDailyReminder()

@@ -30,9 +30,14 @@ public:
 
     // `completion` runs later, never inside this call.
     void requestReminderPermission(std::function<void(bool granted)> completion);
+    // The same for QML: the answer comes as reminderPermissionAnswered.
+    Q_INVOKABLE void requestReminderPermission();
     Q_INVOKABLE void scheduleDailyReminder();
     Q_INVOKABLE void cancelTodaysReminder() override;
     Q_INVOKABLE void cancelDailyReminder();
+
+signals:
+    void reminderPermissionAnswered(bool granted);
 
 private:
     LocalNotificationCenter& m_center;

@@ -1,0 +1,15 @@
+#include "RootScreen.h"
+
+#include "MainViewModel.h"
+
+#include <QQmlApplicationEngine>
+
+using namespace Qt::StringLiterals;
+
+bool loadRootScreen(QQmlApplicationEngine& engine, MainViewModel& viewModel)
+{
+    engine.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)}});
+    const qsizetype before = engine.rootObjects().size();
+    engine.load(QUrl(u"qrc:/qt/qml/Tonewise/root/Main.qml"_s));
+    return engine.rootObjects().size() > before;
+}
