@@ -20,7 +20,6 @@ const auto currentStreak = u"currentStreak"_s;
 const auto lastPlayedDate = u"lastPlayedDate"_s;
 const auto isEbTuning = u"isEbTuning"_s;
 const auto isCrashlyticsEnabled = u"isCrashlyticsEnabled"_s;
-const auto isCrashlyticsDisabled = u"isCrashlyticsDisabled"_s;
 const auto hasSeenOnboarding = u"hasSeenOnboarding"_s;
 const auto gameCount = u"gameCount"_s;
 const auto hasRequestedReview = u"hasRequestedReview"_s;
@@ -70,6 +69,8 @@ QList<GuitarString> decodeGuitarStrings(const std::optional<QByteArray>& data)
 
 } // namespace
 
+const QString GameSettings::isCrashlyticsDisabledKey = u"isCrashlyticsDisabled"_s;
+
 GameSettings::GameSettings(KeyValueStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
@@ -79,7 +80,7 @@ GameSettings::GameSettings(KeyValueStore& store, QObject* parent)
     m_currentStreak = m_store.int64Value(Key::currentStreak);
     m_lastPlayedDate = m_store.dateValue(Key::lastPlayedDate);
     m_isEbTuning = m_store.boolValue(Key::isEbTuning);
-    m_isCrashlyticsDisabled = m_store.boolValue(Key::isCrashlyticsDisabled);
+    m_isCrashlyticsDisabled = m_store.boolValue(isCrashlyticsDisabledKey);
     m_isCrashlyticsEnabled = m_store.boolValue(Key::isCrashlyticsEnabled);
     m_hasSeenOnboarding = m_store.boolValue(Key::hasSeenOnboarding);
     m_gameCount = m_store.int64Value(Key::gameCount);
@@ -216,7 +217,7 @@ void GameSettings::setIsCrashlyticsEnabled(bool value)
 
 void GameSettings::setIsCrashlyticsDisabled(bool value)
 {
-    setStoredBool(m_isCrashlyticsDisabled, value, Key::isCrashlyticsDisabled,
+    setStoredBool(m_isCrashlyticsDisabled, value, isCrashlyticsDisabledKey,
                   &GameSettings::isCrashlyticsDisabledChanged);
 }
 

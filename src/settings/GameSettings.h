@@ -43,6 +43,10 @@ public:
     static constexpr double defaultNoteDropFrequency = 4.0;
     static constexpr float defaultAmplitudeThreshold = 0.09f;
 
+    // The store key of the player's refusal of crash reports, which is also
+    // read at launch before GameSettings exists.
+    static const QString isCrashlyticsDisabledKey;
+
     explicit GameSettings(KeyValueStore& store, QObject* parent = nullptr);
 
     // The one instance the application uses, over the per-user store.

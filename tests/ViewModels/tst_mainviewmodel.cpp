@@ -16,7 +16,10 @@
 #include <QTest>
 
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <map>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,37 @@ public:
     QStringList calls;
     QList<Achievement> toUnlock;
 };
+
+// The seeded source, except that draws over a range with a script take the
+// scripted values first, in order. A draw over any other range is left to the
+// engine, so a script for a range the game no longer uses changes nothing.
+class ScriptedRandom final : public RandomSource {
+public:
+    explicit ScriptedRandom(std::uint64_t seed)
+        : RandomSource(seed) {}
+
+    void script(std::int64_t lo, std::int64_t hi, const QList<qint64>& values)
+    {
+        std::deque<std::int64_t>& queue = m_scripts[{lo, hi}];
+        queue.insert(queue.end(), values.cbegin(), values.cend());
+    }
+
+    std::int64_t uniform(std::int64_t lo, std::int64_t hi) override
+    {
+        std::deque<std::int64_t>& queue = m_scripts[{lo, hi}];
+        if (queue.empty())
+            return RandomSource::uniform(lo, hi);
+        const std::int64_t value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+
+private:
+    std::map<std::pair<std::int64_t, std::int64_t>, std::deque<std::int64_t>> m_scripts;
+};
+
+// A spawned note's frequency is 100 Hz + 900 Hz * r / 2^24 for a draw r in [0, 2^24].
+constexpr std::int64_t frequencySteps = std::int64_t{1} << 24;
 
 class RecordingIdleTimer final : public IdleTimer {
 public:
@@ -80,7 +114,7 @@ struct Game {
     KeyValueStore store{file.path()};
     GameSettings settings{store};
     FakeClock clock;
-    RandomSource random{20261213};
+    ScriptedRandom random{20261213};
     FakeAudioEngine audio;
     RecordingRewards rewards;
     RecordingReminder reminder;
@@ -98,6 +132,10 @@ class TestMainViewModel : public QObject {
 private slots:
     void wholeGameWithoutHits();
     void spawnedNotesFollowTheSettings();
+    void spawnedNoteFromScriptedDraws_data();
+    void spawnedNoteFromScriptedDraws();
+    void seededDrawsReachEveryStringWithinTheRange();
+    void notesAreReadyForTheLastSecondAndAHalf();
     void hitWindow_data();
     void hitWindow();
     void oneReadingScoresOnlyTheOldestMatch();
@@ -174,6 +212,87 @@ void TestMainViewModel::spawnedNotesFollowTheSettings()
         QCOMPARE(note.guitarString, GuitarString::G);
         QVERIFY(note.note.frequency >= 100.0f && note.note.frequency <= 1000.0f);
     }
+}
+
+void TestMainViewModel::spawnedNoteFromScriptedDraws_data()
+{
+    QTest::addColumn<QStringList>("notesToAvoid");
+    QTest::addColumn<QList<qint64>>("frequencyDraws");
+    QTest::addColumn<QList<qint64>>("stringDraws");
+    QTest::addColumn<float>("frequency");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("string");
+
+    QTest::newRow("lowest draw, first string") << QStringList{} << QList<qint64>{0} << QList<qint64>{0} << 100.0f
+                                               << u"G"_s << u"Low E"_s;
+    QTest::newRow("highest draw, last string") << QStringList{} << QList<qint64>{frequencySteps}
+                                               << QList<qint64>{5} << 1000.0f << u"B"_s << u"High E"_s;
+    QTest::newRow("middle draw") << QStringList{} << QList<qint64>{frequencySteps / 2} << QList<qint64>{2} << 550.0f
+                                 << u"C♯"_s << u"D"_s;
+    // 0x330000 gives 279.30 Hz, a C♯; 0x380000 gives 296.88 Hz, a D.
+    QTest::newRow("an avoided flat name keeps its sharp twin out")
+        << QStringList{u"D♭"_s} << QList<qint64>{0x330000, 0x380000} << QList<qint64>{1, 1} << 296.875f << u"D"_s
+        << u"A"_s;
+}
+
+void TestMainViewModel::spawnedNoteFromScriptedDraws()
+{
+    QFETCH(QStringList, notesToAvoid);
+    QFETCH(QList<qint64>, frequencyDraws);
+    QFETCH(QList<qint64>, stringDraws);
+    QFETCH(float, frequency);
+    QFETCH(QString, name);
+    QFETCH(QString, string);
+
+    Game game;
+    game.settings.setNotesToAvoid(notesToAvoid);
+    game.random.script(0, frequencySteps, frequencyDraws);
+    game.random.script(0, 5, stringDraws);
+    game.vm.spawnNote();
+    QCOMPARE(game.vm.notes().size(), 1);
+    const NoteWithGuitarString& note = game.vm.notes().constFirst();
+    QCOMPARE(note.note.frequency, frequency);
+    QCOMPARE(note.note.noteNameSharp, name);
+    QCOMPARE(rawValue(note.guitarString), string);
+}
+
+void TestMainViewModel::seededDrawsReachEveryStringWithinTheRange()
+{
+    Game game;
+    game.settings.setNotesToBePlayed(600);
+    for (int i = 0; i < 600; ++i)
+        game.vm.spawnNote();
+    QCOMPARE(game.vm.notes().size(), 600);
+
+    QList<GuitarString> drawn;
+    for (const NoteWithGuitarString& note : game.vm.notes()) {
+        QVERIFY2(note.note.frequency >= 100.0f && note.note.frequency <= 1000.0f,
+                 qPrintable(QString::number(note.note.frequency)));
+        if (!drawn.contains(note.guitarString))
+            drawn.append(note.guitarString);
+    }
+    QCOMPARE(drawn.size(), qsizetype(allGuitarStrings.size()));
+}
+
+// A note is ready to be played for the last 1.5 s of its 6.0 s fall.
+void TestMainViewModel::notesAreReadyForTheLastSecondAndAHalf()
+{
+    Game game;
+    game.startPlaying(); // the first note falls from 0 s; the game ticks every 0.1 s
+    const auto first = [&] { return game.vm.notes().constFirst().note; };
+
+    game.driver.advance(4'400);
+    QVERIFY(!first().isReady);
+    game.driver.advance(100);
+    QVERIFY(first().isReady);
+    game.driver.advance(1'400);
+    QVERIFY(first().isReady);
+    QVERIFY(game.vm.completedNotes().isEmpty());
+
+    game.driver.advance(100);
+    QCOMPARE(game.vm.completedNotes().size(), 1);
+    QVERIFY(game.vm.completedNotes().constFirst().note.isReady);
+    QVERIFY(!first().isReady); // the note spawned at 4.0 s, now 2.0 s old
 }
 
 void TestMainViewModel::hitWindow_data()

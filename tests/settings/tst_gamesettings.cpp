@@ -2,13 +2,43 @@
 #include "KeyValueStore.h"
 #include "TempSettingsFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A folder for files that need not outlive the test, on a RAM-backed file
+// system when there is one: each write the store makes is synced to disk,
+// which on a busy disk costs far more than the load it follows.
+QString scratchParentFolder()
+{
+    for (const QString& candidate : {qEnvironmentVariable("XDG_RUNTIME_DIR"), u"/dev/shm"_s}) {
+        if (candidate.isEmpty() || !QFileInfo(candidate).isWritable())
+            continue;
+        const QByteArray type = QStorageInfo(candidate).fileSystemType();
+        if (type == "tmpfs" || type == "ramfs")
+            return candidate;
+    }
+    return QDir::tempPath();
+}
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+}
+
+} // namespace
 
 class TestGameSettings : public QObject {
     Q_OBJECT
@@ -250,9 +280,11 @@ void TestGameSettings::achievementsStoredAsIdsInCatalogueOrder()
 // and whatever loads must be usable by a game.
 void TestGameSettings::mutatedFilesLoad()
 {
-    TempSettingsFile seedFile;
+    const QTemporaryDir folder(scratchParentFolder() + u"/tst_gamesettings-XXXXXX"_s);
+    QVERIFY2(folder.isValid(), qPrintable(folder.errorString()));
+    const QString seedPath = folder.filePath(u"seed.ini"_s);
     {
-        KeyValueStore store(seedFile.path());
+        KeyValueStore store(seedPath);
         GameSettings settings(store);
         settings.setLastPlayedDate(QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
         settings.setNotesToAvoid({u"C♯"_s, u"B♭"_s});
@@ -263,7 +295,9 @@ void TestGameSettings::mutatedFilesLoad()
         settings.setCurrentStreak(3);
         settings.unlockAchievement(u"3d_streak"_s);
     }
-    const QByteArray seed = seedFile.contents();
+    QFile seedFile(seedPath);
+    QVERIFY(seedFile.open(QIODevice::ReadOnly));
+    const QByteArray seed = seedFile.readAll();
     QRandomGenerator random(20261213);
     const QByteArray alphabet = "[]=@\"\\,()\n\r\t {}:;#%&0123456789abcdefxyzABInvalidByteArrayVariantDateTime\xe2\x99\xaf\xff\x00"_ba;
 
@@ -280,13 +314,19 @@ void TestGameSettings::mutatedFilesLoad()
             case 3: mutated.insert(at, mutated.mid(random.bounded(mutated.size()), random.bounded(40))); break;
             }
         }
-        TempSettingsFile file(mutated);
-        KeyValueStore store(file.path());
-        const GameSettings settings(store);
-        QVERIFY(settings.notesToBePlayed() > 0);
-        QVERIFY(std::isfinite(settings.noteDropFrequency()) && settings.noteDropFrequency() > 0);
-        QVERIFY(std::isfinite(settings.amplitudeThreshold()));
-        QCOMPARE(settings.achievements().size(), 5);
+        // A new name each round: the store would take a file of the same name,
+        // size and time as unchanged.
+        const QString path = folder.filePath(u"mutated-%1.ini"_s.arg(round));
+        QVERIFY(writeFile(path, mutated));
+        {
+            KeyValueStore store(path);
+            const GameSettings settings(store);
+            QVERIFY(settings.notesToBePlayed() > 0);
+            QVERIFY(std::isfinite(settings.noteDropFrequency()) && settings.noteDropFrequency() > 0);
+            QVERIFY(std::isfinite(settings.amplitudeThreshold()));
+            QCOMPARE(settings.achievements().size(), 5);
+        }
+        QFile::remove(path);
     }
 }
 

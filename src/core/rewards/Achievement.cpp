@@ -25,3 +25,27 @@ QStringList unlockedAchievementIds(const QList<Achievement>& achievements)
     }
     return ids;
 }
+
+QStringList achievementsEarned(qint64 score, qint64 totalNotes, double noteDropFrequency, qint64 currentStreak)
+{
+    QStringList ids;
+    if (score == totalNotes) {
+        ids.append(u"perfect_game"_s);
+        if (noteDropFrequency == fastestNoteDropFrequency)
+            ids.append(u"top_speed"_s);
+    }
+    switch (currentStreak) {
+    case 30:
+        ids.append(u"30d_streak"_s);
+        break;
+    case 7:
+        ids.append(u"7d_streak"_s);
+        break;
+    case 3:
+        ids.append(u"3d_streak"_s);
+        break;
+    default:
+        break;
+    }
+    return ids;
+}

@@ -1,5 +1,6 @@
 #include "LocalNotificationCenter.h"
 
+#include "Calendar.h"
 #include "Clock.h"
 #include "DBusNotificationPresenter.h"
 

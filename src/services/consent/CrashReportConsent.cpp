@@ -15,7 +15,7 @@ CrashReportConsent::CrashReportConsent(GameSettings& settings, CrashReporter& re
 
 void CrashReportConsent::applyAtLaunch(const KeyValueStore& store, CrashReporter& reporter)
 {
-    reporter.setCrashCollectionEnabled(!store.boolValue(u"isCrashlyticsDisabled"_s));
+    reporter.setCrashCollectionEnabled(!store.boolValue(GameSettings::isCrashlyticsDisabledKey));
 }
 
 bool CrashReportConsent::crashReportsSwitchChanged(bool disabled)

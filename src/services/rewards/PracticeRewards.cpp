@@ -1,9 +1,9 @@
 #include "PracticeRewards.h"
 
+#include "Achievement.h"
 #include "Clock.h"
 #include "GameSettings.h"
 #include "PracticeStreak.h"
-
 
 PracticeRewards::PracticeRewards(GameSettings& settings, const Clock& clock)
     : m_settings(settings)
