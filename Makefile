@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench-pitch clean
+.PHONY: all deps configure build run test e2e bench-pitch clean
 
 all: build
 
@@ -24,6 +24,12 @@ run: build
 test: build
 	@cmake --build $(BUILD_DIR) --target all_qmllint
 	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The end-to-end tests alone: the real application under Xvfb, listening to
+# the virtual microphone. TONEWISE_E2E_SOUNDFONT, TONEWISE_E2E_PROGRAMS and
+# TONEWISE_E2E_SNR_DB choose the guitars it hears.
+e2e: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -L e2e
 
 bench-pitch: deps
 	@bench/pitch/install-bench-deps.sh

@@ -11,8 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const auto soundFont = u"/usr/share/sounds/sf2/FluidR3_GM.sf2"_s;
-
 void appendVariableLength(QByteArray& out, quint32 value)
 {
     QByteArray bytes(1, char(value & 0x7f));
@@ -62,8 +60,13 @@ QByteArray notesMidi(const QList<GuitarNote>& notes, double seconds, double spac
 
 } // namespace
 
+QString defaultSoundFont()
+{
+    return u"/usr/share/sounds/sf2/FluidR3_GM.sf2"_s;
+}
+
 std::optional<std::vector<std::vector<float>>> renderGuitarNotes(const QString& folder, const QList<GuitarNote>& notes,
-                                                                 double seconds, float peak)
+                                                                 double seconds, float peak, const QString& soundFont)
 {
     if (!QFile::exists(soundFont))
         return std::nullopt;

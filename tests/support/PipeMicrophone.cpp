@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <random>
 
 #include <csignal>
 #include <fcntl.h>
@@ -27,6 +28,11 @@ void PipeMicrophone::play(const std::vector<float>& samples)
     m_queue.insert(m_queue.end(), samples.begin(), samples.end());
 }
 
+void PipeMicrophone::setNoise(float rms)
+{
+    m_noiseRms = rms;
+}
+
 bool PipeMicrophone::isIdle() const
 {
     std::lock_guard lock(m_mutex);
@@ -41,6 +47,8 @@ void PipeMicrophone::run()
     const QByteArray path = QFile::encodeName(m_path);
     int fd = -1;
     auto next = steady_clock::now();
+    std::mt19937 noiseEngine(20261213);
+    std::normal_distribution<float> gaussian(0.0f, 1.0f);
     while (!m_stop) {
         {
             std::lock_guard lock(m_mutex);
@@ -52,6 +60,10 @@ void PipeMicrophone::run()
                     m_queue.pop_front();
                 }
             }
+        }
+        if (const float noise = m_noiseRms; noise > 0.0f) {
+            for (float& sample : chunk)
+                sample += noise * gaussian(noiseEngine);
         }
         if (fd < 0)
             fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK);

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -22,14 +21,17 @@ public:
 
     void play(const std::vector<float>& samples);
     bool isIdle() const;
+    // White noise of this RMS added to everything streamed from now on,
+    // silence included; 0 for none.
+    void setNoise(float rms);
 
 private:
     void run();
 
     const QString m_path;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
     std::deque<float> m_queue;
     std::atomic<bool> m_stop{false};
+    std::atomic<float> m_noiseRms{0.0f};
     std::thread m_thread;
 };
