@@ -1,3 +1,4 @@
+#include "Achievement.h"
 #include "AppGraph.h"
 #include "DailyReminder.h"
 #include "FakeAudioEngine.h"
@@ -64,6 +65,7 @@ private slots:
     void initTestCase();
     void init();
     void rootScreenFollowsAWholeGame();
+    void faceGivesTypedState();
     void delegatesLiveAsLongAsTheirNote();
     void waveSamplesReadingsOncePerFrame();
 
@@ -125,6 +127,77 @@ void TestRootScreen::rootScreenFollowsAWholeGame()
     vm.setShouldShowResultsScreen(false);
     vm.quitGame();
     QCOMPARE(vm.phase(), MainViewModel::Phase::Start);
+}
+
+// What the screens read of the game, through the registered types: every
+// value reaches QML with its type, without a warning.
+void TestRootScreen::faceGivesTypedState()
+{
+    struct TwoAwards final : GameRewards {
+        void updateStreak() override {}
+        QList<Achievement> checkAchievements(qint64, qint64) override { return achievementCatalogue().mid(0, 2); }
+    } rewards;
+    FakedGraph faked;
+    faked.replacements.rewards = &rewards;
+    AppGraph graph(faked.replacements);
+    MainViewModel& vm = graph.viewModel();
+    graph.settings().setNotesToBePlayed(20);
+    graph.settings().setWillShowFlats(true);
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Tonewise
+        QtObject {
+            required property MainViewModel viewModel
+            readonly property int phase: viewModel.phase
+            readonly property int falling: viewModel.notes.count
+            readonly property bool hasResults: viewModel.hasGameResults
+            readonly property int score: viewModel.gameResults.score
+            readonly property int total: viewModel.gameResults.totalNotes
+            readonly property var missed: viewModel.gameResults.missedNotesByString
+            readonly property int awards: viewModel.unlockedAchievements.length
+            readonly property string firstAward: awards > 0 ? viewModel.unlockedAchievements[0].name : ""
+            readonly property real amplitude: viewModel.pitchTapData.amplitude
+            readonly property bool flats: GameSettings.willShowFlats
+            readonly property bool sameSettings: GameSettings === viewModel.gameSettings
+            readonly property color red: Colors.named("vibRed", false)
+            readonly property color darkSilver: Colors.named("Silver", true)
+            readonly property real highE: Device.xPosition(5, 500, false)
+            readonly property bool canAsk: typeof NotificationManager.requestReminderPermission === "function"
+        })",
+                      QUrl(u"qrc:/qt/qml/Tonewise/tests/Face.qml"_s));
+    QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+    std::unique_ptr<QObject> face(component.createWithInitialProperties({{u"viewModel"_s, QVariant::fromValue(&vm)}}));
+    QVERIFY(face);
+    QCOMPARE(face->property("hasResults").toBool(), false);
+    QCOMPARE(face->property("sameSettings").toBool(), true);
+    QCOMPARE(face->property("flats").toBool(), true);
+    QCOMPARE(face->property("red").value<QColor>(), QColor(u"#e8333c"_s));
+    QVERIFY(face->property("darkSilver").value<QColor>() != QColor(u"#b8bcc2"_s));
+    QCOMPARE(face->property("highE").toDouble(), xPosition(GuitarString::highE, 500, false));
+    QCOMPARE(face->property("canAsk").toBool(), true);
+
+    TimerDriver driver(vm, faked.clock);
+    vm.requestMicrophoneAccess();
+    vm.startGame();
+    driver.deliverQueuedCalls();
+    QCOMPARE(face->property("phase").toInt(), int(MainViewModel::Phase::Countdown));
+    vm.countdownEnded();
+    driver.advance(3'000);
+    QCOMPARE(face->property("falling").toInt(), vm.notes().size());
+    emit faked.audio.readingAvailable(0.25f, 440.0f);
+    QCOMPARE(face->property("amplitude").toFloat(), 0.25f);
+    QVERIFY(driver.runUntil(faked.clock.now().addSecs(200), [&] { return vm.shouldShowResultsScreen(); }));
+
+    QCOMPARE(face->property("phase").toInt(), int(MainViewModel::Phase::Results));
+    QCOMPARE(face->property("hasResults").toBool(), true);
+    QCOMPARE(face->property("score").toInt(), 0);
+    QCOMPARE(face->property("total").toInt(), 20);
+    QCOMPARE(face->property("missed").toMap(), vm.gameResults()->missedNotesByStringVariant());
+    QCOMPARE(face->property("awards").toInt(), 2);
+    QCOMPARE(face->property("firstAward").toString(), achievementCatalogue().constFirst().name);
 }
 
 // A view over the notes keeps each note's delegate from its spawn to its end,
