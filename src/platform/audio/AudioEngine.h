@@ -34,15 +34,3 @@ signals:
     // A running input failed for good; a restart of the application is needed.
     void microphoneLost();
 };
-
-// No microphone: never available, starts and stops without effect.
-class NullAudioEngine final : public AudioEngine {
-    Q_OBJECT
-
-public:
-    using AudioEngine::AudioEngine;
-
-    bool isInputAvailable() const override { return false; }
-    std::optional<QString> start() override { return std::nullopt; }
-    void stop() override {}
-};

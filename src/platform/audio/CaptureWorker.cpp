@@ -1,7 +1,11 @@
 #include "CaptureWorker.h"
 
 #include <QAudioSource>
+#include <QDebug>
 #include <QIODevice>
+
+#include <chrono>
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -10,6 +14,9 @@ namespace {
 // The tap hears the microphone at unity gain; nothing is ever sent to an
 // output, so the player hears nothing back.
 constexpr float tapGain = 1.0f;
+
+// The tap is planned for this rate when the default input's is unknown.
+constexpr int fallbackRate = 48000;
 
 QAudioFormat captureFormat(const QAudioDevice& device)
 {
@@ -39,15 +46,20 @@ QString describeAudioError(QAudio::Error error)
     return u"Unknown audio error"_s;
 }
 
-CaptureWorker::CaptureWorker(std::size_t hop, std::shared_ptr<std::atomic<int>> pendingReadings)
+CaptureWorker::CaptureWorker(std::size_t hop, const QAudioDevice& expectedInput,
+                             std::shared_ptr<std::atomic<int>> pendingReadings)
     : m_hop(hop)
     , m_pendingReadings(std::move(pendingReadings))
 {
+    const int expectedRate = expectedInput.isNull() ? 0 : captureFormat(expectedInput).sampleRate();
+    planTap(expectedRate > 0 ? expectedRate : fallbackRate);
 }
 
 CaptureWorker::~CaptureWorker()
 {
     stop();
+    if (m_planning.valid())
+        m_planning.wait();
 }
 
 std::optional<QString> CaptureWorker::start(const QAudioDevice& device)
@@ -64,7 +76,9 @@ std::optional<QString> CaptureWorker::start(const QAudioDevice& device)
         stop();
         return description;
     }
-    m_tap = std::make_unique<PitchTap>(m_format.sampleRate(), m_hop);
+    // A kept tap still holds the window heard before the last stop.
+    if (m_tap)
+        m_tap->reset();
     connect(m_io, &QIODevice::readyRead, this, &CaptureWorker::readAvailable);
     return std::nullopt;
 }
@@ -74,31 +88,64 @@ void CaptureWorker::stop()
     if (!m_source)
         return;
     QAudioSource* source = std::exchange(m_source, nullptr);
+    if (m_io)
+        m_io->disconnect(this);
     m_io = nullptr;
     source->disconnect(this);
     source->stop();
-    delete source;
-    m_tap.reset();
+    // Deleted later: stop() may be running inside the source's own stateChanged.
+    source->deleteLater();
 }
 
 void CaptureWorker::readAvailable()
 {
     if (!m_io)
         return;
+    // Read even while no tap is ready, so that no stale sound waits for it.
     const QByteArray bytes = m_io->readAll();
+    PitchTap* tap = readyTap();
     const int frameBytes = m_format.bytesPerFrame();
-    if (frameBytes <= 0)
+    if (!tap || frameBytes <= 0)
         return;
     const qsizetype frames = bytes.size() / frameBytes;
     m_samples.resize(static_cast<std::size_t>(frames));
     for (qsizetype i = 0; i < frames; ++i)
         m_samples[static_cast<std::size_t>(i)] = tapGain * m_format.normalizedSampleValue(bytes.constData() + i * frameBytes);
 
-    m_tap->push(m_samples, [this](const PitchTap::Reading& r, std::uint64_t) {
+    tap->push(m_samples, [this](const PitchTap::Reading& r, std::uint64_t) {
         if (m_pendingReadings->load() >= maxPendingReadings)
             return;
         ++*m_pendingReadings;
         emit reading(r.amplitude, r.frequency);
+    });
+}
+
+PitchTap* CaptureWorker::readyTap()
+{
+    if (m_planning.valid() && m_planning.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        try {
+            m_tap = m_planning.get();
+        } catch (const std::exception& e) {
+            qWarning() << "Pitch analysis could not be prepared:" << e.what();
+            stop();
+            emit lost(u"The pitch analysis could not be prepared"_s);
+            return nullptr;
+        }
+    }
+    const int rate = m_format.sampleRate();
+    if (m_tap && m_tap->sampleRate() == rate)
+        return m_tap.get();
+    if (!m_planning.valid()) {
+        m_tap.reset();
+        planTap(rate);
+    }
+    return nullptr;
+}
+
+void CaptureWorker::planTap(int sampleRate)
+{
+    m_planning = std::async(std::launch::async, [sampleRate, hop = m_hop] {
+        return std::make_unique<PitchTap>(sampleRate, hop);
     });
 }
 

@@ -10,6 +10,14 @@ PitchTap::PitchTap(double sampleRate, std::size_t hop)
 {
 }
 
+void PitchTap::reset()
+{
+    std::fill(m_ring.begin(), m_ring.end(), 0.0f);
+    m_next = 0;
+    m_sinceAnalysis = 0;
+    m_frames = 0;
+}
+
 PitchTap::Reading PitchTap::analyzeRing()
 {
     // Oldest frame first: from the next write position to the end, then the start.

@@ -7,7 +7,9 @@
 #include <vector>
 
 // Runs the pitch tracker over a stream of mono samples: one analysis of the
-// last `windowSize` frames every `hop` frames. Owned by the thread that pushes.
+// last `windowSize` frames every `hop` frames. May be built on any thread (the
+// tracker plans its FFTs then); from then on it is owned by the thread that
+// pushes.
 class PitchTap {
 public:
     using Reading = tonewise::audio::PitchReading;
@@ -19,6 +21,10 @@ public:
 
     double sampleRate() const { return m_tracker.sampleRate(); }
     std::size_t hop() const { return m_hop; }
+
+    // Forgets the samples pushed so far, as if the tap were new: the next
+    // reading waits for a whole window of samples pushed after this.
+    void reset();
 
     // Calls onReading(reading, endFrame) for every analysis the samples
     // complete; endFrame counts the frames pushed up to the window's last one.

@@ -24,8 +24,11 @@ QtAudioEngine::QtAudioEngine(std::size_t hop, QObject* parent)
     : AudioEngine(parent)
     , m_pendingReadings(std::make_shared<std::atomic<int>>(0))
 {
+    const QAudioDevice defaultInput = QMediaDevices::defaultAudioInput();
     m_thread.setObjectName(u"tonewise-capture"_s);
-    m_worker = new CaptureWorker(hop, m_pendingReadings);
+    // Starts planning the tap on a thread of its own, so that neither this
+    // constructor nor the first start() waits for it.
+    m_worker = new CaptureWorker(hop, defaultInput, m_pendingReadings);
     m_worker->moveToThread(&m_thread);
     connect(m_worker, &CaptureWorker::reading, this, [this](float amplitude, float frequency) {
         --*m_pendingReadings;
@@ -38,12 +41,14 @@ QtAudioEngine::QtAudioEngine(std::size_t hop, QObject* parent)
     m_thread.start();
 
     m_knownInputs = inputIds();
-    m_knownDefault = QMediaDevices::defaultAudioInput().id();
+    m_knownDefault = defaultInput.id();
     m_routePoll.setInterval(1000);
     connect(&m_routePoll, &QTimer::timeout, this, &QtAudioEngine::pollInputs);
     m_routePoll.start();
 }
 
+// Main thread. The worker goes on the capture thread, which deletes it along
+// with its source and waits for a planning still under way.
 QtAudioEngine::~QtAudioEngine()
 {
     QMetaObject::invokeMethod(m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
@@ -56,6 +61,8 @@ bool QtAudioEngine::isInputAvailable() const
     return !QMediaDevices::defaultAudioInput().isNull();
 }
 
+// Main thread; blocks while the capture thread opens the input, never for the
+// tap's planning.
 std::optional<QString> QtAudioEngine::start()
 {
     const QAudioDevice device = QMediaDevices::defaultAudioInput();
@@ -66,6 +73,8 @@ std::optional<QString> QtAudioEngine::start()
     return error;
 }
 
+// Main thread; blocks while the capture thread closes the input. Readings
+// already queued may still arrive after it returns.
 void QtAudioEngine::stop()
 {
     QMetaObject::invokeMethod(m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);

@@ -13,8 +13,13 @@
 class CaptureWorker;
 
 // The default microphone through Qt Multimedia, analysed on a capture thread.
-// Qt does not report device changes here, so the inputs are polled once a
-// second; a change emits routeChanged.
+// Lives on the main thread, which makes every call to it and receives its
+// signals. Qt does not report device changes here, so the inputs are polled
+// once a second; a change emits routeChanged.
+//
+// The pitch tap is planned in the background from construction on and kept
+// for the engine's life, so start() only opens the input; readings begin once
+// the tap is ready, a fraction of a second after construction.
 class QtAudioEngine final : public AudioEngine {
     Q_OBJECT
 

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -108,6 +109,7 @@ class TestAudioEngine : public QObject {
 private slots:
     void init();
     void sineIsNamed();
+    void restartHearsOnlyNewSound();
     void guitarNotesAreNamed();
     void hostileStreamNamesNothing();
     void unpluggedMicrophoneComesBack();
@@ -138,10 +140,43 @@ void TestAudioEngine::sineIsNamed()
     QVERIFY(listening.vm.hasMicrophoneAccess());
     PipeMicrophone mic(virtualMicDir() + u"/mic.fifo"_s);
     QSignalSpy readings(&listening.audio, &AudioEngine::readingAvailable);
+    // The engine was started right after its construction, while its tap was
+    // still being planned; readings begin once the tap is ready.
+    QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 5000);
+    readings.clear();
     QVERIFY(playAndWait(mic, sine(440.0f, 1.5)));
     QCOMPARE(mostHeard(listening.heardNames), u"A"_s);
     // About one reading per hop of 512 frames at 48 kHz while the stream runs.
     QVERIFY2(readings.size() > 80, qPrintable(QString::number(readings.size())));
+}
+
+void TestAudioEngine::restartHearsOnlyNewSound()
+{
+    Listening listening;
+    PipeMicrophone mic(virtualMicDir() + u"/mic.fifo"_s);
+    QSignalSpy readings(&listening.audio, &AudioEngine::readingAvailable);
+    const auto near = [](const QList<QVariant>& reading, float frequency) {
+        return std::abs(std::log2(reading[1].toFloat() / frequency)) < 1.0f / 24.0f; // a quarter tone
+    };
+    const auto heard = [&](float frequency) {
+        return int(std::count_if(readings.cbegin(), readings.cend(), [&](const auto& r) { return near(r, frequency); }));
+    };
+
+    // Stopped as an A ends, the engine last analysed a window of it. (Stopped
+    // during the A, the pipe would keep the A's next moments for the restart.)
+    QTRY_VERIFY_WITH_TIMEOUT(!readings.isEmpty(), 5000);
+    mic.play(sine(440.0f, 1.0));
+    QTRY_VERIFY_WITH_TIMEOUT(heard(440.0f) > 0, 5000);
+    QVERIFY(QTest::qWaitFor([&] { return mic.isIdle(); }, 5000));
+    listening.audio.stop();
+    QTest::qWait(300); // readings already queued
+    readings.clear();
+
+    // After the restart only the E played since is heard, at the full rate.
+    QVERIFY(!listening.audio.start());
+    QVERIFY(playAndWait(mic, sine(330.0f, 1.5)));
+    QCOMPARE(heard(440.0f), 0);
+    QVERIFY2(heard(330.0f) > 80, qPrintable(QString::number(heard(330.0f))));
 }
 
 void TestAudioEngine::guitarNotesAreNamed()
