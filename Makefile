@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test e2e bench-pitch clean
+.PHONY: all deps configure build run test e2e bench-pitch bench-startup clean
 
 all: build
 
@@ -35,6 +35,10 @@ bench-pitch: deps
 	@bench/pitch/install-bench-deps.sh
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 	@cmake --build $(BUILD_DIR) --target bench-pitch
+
+bench-startup: build
+	@cmake --build $(BUILD_DIR) --target bench_startup
+	@bench/startup/run.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)
