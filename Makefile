@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test e2e bench-pitch bench-startup clean
+.PHONY: all deps configure build run test e2e screenshots bench-pitch bench-startup clean
 
 all: build
 
@@ -30,6 +30,12 @@ test: build
 # TONEWISE_E2E_SNR_DB choose the guitars it hears.
 e2e: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -L e2e
+
+# Every state of the game screens at phone and tablet size, light and dark,
+# drawn under Xvfb with OpenGL into $(BUILD_DIR)/screenshots.
+screenshots: build
+	@cmake --build $(BUILD_DIR) --target tonewise_gallery
+	@scripts/e2e-run.sh $(BUILD_DIR)/tests/gallery/tonewise_gallery $(BUILD_DIR)/screenshots
 
 bench-pitch: deps
 	@bench/pitch/install-bench-deps.sh

@@ -13,6 +13,8 @@ packages=(
   qt6-qpa-plugins qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-window
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts
   qml6-module-qtqml-workerscript qml6-module-qtqml-models fonts-dejavu-core
+  # the trophies are SVG; the results card's stars are a colour emoji
+  libqt6svg6 fonts-noto-color-emoji
   # tests and headless runs
   qml6-module-qttest xvfb xauth
   # the virtual microphone and the guitar notes the audio tests render

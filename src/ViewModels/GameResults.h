@@ -8,11 +8,14 @@
 
 struct GameResults {
     Q_GADGET
-    Q_PROPERTY(qint64 score MEMBER score CONSTANT)
-    Q_PROPERTY(qint64 totalNotes MEMBER totalNotes CONSTANT)
+    // Doubles for QML, whose numbers are doubles; exact for any game.
+    Q_PROPERTY(double score READ scoreNumber CONSTANT)
+    Q_PROPERTY(double totalNotes READ totalNotesNumber CONSTANT)
     Q_PROPERTY(QVariantMap missedNotesByString READ missedNotesByStringVariant CONSTANT)
 
 public:
+    double scoreNumber() const { return double(score); }
+    double totalNotesNumber() const { return double(totalNotes); }
     // String raw value → sorted list of the names missed on it.
     QVariantMap missedNotesByStringVariant() const;
 

@@ -130,6 +130,41 @@ void MainViewModel::resumeGame()
     setIsGamePaused(false);
 }
 
+void MainViewModel::togglePause()
+{
+    if (m_isGamePaused) {
+        resumeGame();
+        return;
+    }
+    pauseGame();
+    setIsGamePaused(true);
+}
+
+void MainViewModel::quitFromPause()
+{
+    quitGame();
+    setIsGamePaused(false);
+}
+
+void MainViewModel::closeResults()
+{
+    setShouldShowResultsScreen(false);
+    quitGame();
+    setIsGamePaused(false);
+    m_settings.setGameCount(m_settings.gameCount() + 1);
+    if (m_settings.hasShownNotificationPrompt())
+        return;
+    auto* delay = new QTimer(this);
+    delay->setObjectName(u"reminderPrompt"_s);
+    delay->setSingleShot(true);
+    delay->setInterval(100);
+    connect(delay, &QTimer::timeout, this, [this, delay] {
+        delay->deleteLater();
+        setShowDailyReminderAlert(true);
+    });
+    delay->start();
+}
+
 void MainViewModel::startRepeatingTimer(QPointer<QTimer>& slot, double intervalSeconds,
                                         void (MainViewModel::*onTimeout)())
 {

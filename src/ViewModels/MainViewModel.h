@@ -92,6 +92,13 @@ public:
     Q_INVOKABLE void countdownEnded();
     // The pause menu's resume: both timers again, and the menu goes.
     Q_INVOKABLE void resumeGame();
+    // A tap on the playing area: pauses a running game, resumes a paused one.
+    Q_INVOKABLE void togglePause();
+    // The pause menu's quit: back to the start screen; the game is not counted.
+    Q_INVOKABLE void quitFromPause();
+    // The results card's "Close": back to the start screen, the finished game
+    // counted, and the reminder question asked 0.1 s later if it never was.
+    Q_INVOKABLE void closeResults();
 
     // Audio side.
     Q_INVOKABLE void requestMicrophoneAccess();

@@ -95,6 +95,15 @@ GameSettings::GameSettings(KeyValueStore& store, QObject* parent)
     saveAchievements();
 }
 
+qint64 GameSettings::countFromNumber(double value)
+{
+    // Whole numbers a double holds exactly; anything else rounds or reads 0.
+    constexpr double limit = 9007199254740992.0; // 2^53
+    if (!std::isfinite(value))
+        return 0;
+    return qint64(std::llround(std::clamp(value, -limit, limit)));
+}
+
 GameSettings& GameSettings::shared()
 {
     static GameSettings settings(KeyValueStore::shared());

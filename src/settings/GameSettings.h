@@ -19,24 +19,24 @@ class KeyValueStore;
 class GameSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(double noteDropAnimationTime READ noteDropAnimationTime CONSTANT)
-    Q_PROPERTY(qint64 gameScore READ gameScore WRITE setGameScore NOTIFY gameScoreChanged)
+    Q_PROPERTY(double gameScore READ gameScoreNumber WRITE setGameScoreNumber NOTIFY gameScoreChanged)
     Q_PROPERTY(QVariantList achievements READ achievementsVariant NOTIFY achievementsChanged)
     Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled WRITE setNotificationsEnabled NOTIFY notificationsEnabledChanged)
     Q_PROPERTY(bool hasShownNotificationPrompt READ hasShownNotificationPrompt WRITE setHasShownNotificationPrompt NOTIFY hasShownNotificationPromptChanged)
-    Q_PROPERTY(qint64 currentStreak READ currentStreak WRITE setCurrentStreak NOTIFY currentStreakChanged)
+    Q_PROPERTY(double currentStreak READ currentStreakNumber WRITE setCurrentStreakNumber NOTIFY currentStreakChanged)
     Q_PROPERTY(QDateTime lastPlayedDate READ lastPlayedDateOrInvalid NOTIFY lastPlayedDateChanged)
     Q_PROPERTY(bool isEbTuning READ isEbTuning WRITE setIsEbTuning NOTIFY isEbTuningChanged)
     Q_PROPERTY(bool isCrashlyticsEnabled READ isCrashlyticsEnabled WRITE setIsCrashlyticsEnabled NOTIFY isCrashlyticsEnabledChanged)
     Q_PROPERTY(bool isCrashlyticsDisabled READ isCrashlyticsDisabled WRITE setIsCrashlyticsDisabled NOTIFY isCrashlyticsDisabledChanged)
     Q_PROPERTY(bool hasSeenOnboarding READ hasSeenOnboarding WRITE setHasSeenOnboarding NOTIFY hasSeenOnboardingChanged)
-    Q_PROPERTY(qint64 gameCount READ gameCount WRITE setGameCount NOTIFY gameCountChanged)
+    Q_PROPERTY(double gameCount READ gameCountNumber WRITE setGameCountNumber NOTIFY gameCountChanged)
     Q_PROPERTY(bool hasRequestedReview READ hasRequestedReview WRITE setHasRequestedReview NOTIFY hasRequestedReviewChanged)
     Q_PROPERTY(double noteDropFrequency READ noteDropFrequency WRITE setNoteDropFrequency NOTIFY noteDropFrequencyChanged)
     Q_PROPERTY(float amplitudeThreshold READ amplitudeThreshold WRITE setAmplitudeThreshold NOTIFY amplitudeThresholdChanged)
     Q_PROPERTY(bool willShowFlats READ willShowFlats WRITE setWillShowFlats NOTIFY willShowFlatsChanged)
     Q_PROPERTY(QStringList notesToAvoid READ notesToAvoid WRITE setNotesToAvoid NOTIFY notesToAvoidChanged)
     Q_PROPERTY(QStringList guitarStringsToAvoid READ guitarStringsToAvoidNames WRITE setGuitarStringsToAvoidNames NOTIFY guitarStringsToAvoidChanged)
-    Q_PROPERTY(qint64 notesToBePlayed READ notesToBePlayed WRITE setNotesToBePlayed NOTIFY notesToBePlayedChanged)
+    Q_PROPERTY(double notesToBePlayed READ notesToBePlayedNumber WRITE setNotesToBePlayedNumber NOTIFY notesToBePlayedChanged)
 
 public:
     static constexpr qint64 defaultNotesToBePlayed = 20;
@@ -59,6 +59,18 @@ public:
     static float usableAmplitudeThreshold(float stored);
 
     double noteDropAnimationTime() const { return m_noteDropAnimationTime; }
+
+    // QML numbers are doubles and qmllint knows no 64-bit integer type, so
+    // the counters reach QML as doubles: exact far beyond any count here.
+    static qint64 countFromNumber(double value);
+    double gameScoreNumber() const { return double(m_gameScore); }
+    void setGameScoreNumber(double value) { setGameScore(countFromNumber(value)); }
+    double currentStreakNumber() const { return double(m_currentStreak); }
+    void setCurrentStreakNumber(double value) { setCurrentStreak(countFromNumber(value)); }
+    double gameCountNumber() const { return double(m_gameCount); }
+    void setGameCountNumber(double value) { setGameCount(countFromNumber(value)); }
+    double notesToBePlayedNumber() const { return double(m_notesToBePlayed); }
+    void setNotesToBePlayedNumber(double value) { setNotesToBePlayed(countFromNumber(value)); }
 
     qint64 gameScore() const { return m_gameScore; }
     void setGameScore(qint64 value);

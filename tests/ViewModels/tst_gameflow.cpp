@@ -64,6 +64,7 @@ private slots:
     void startingATimerAgainReplacesIt();
     void countdownEndingWhilePausedWaitsForTheResume();
     void notesModelChangesRowByRow();
+    void pauseTapTogglesAndCardsEndTheGame();
 };
 
 // The derived phase, by which screens select: the overlays' order decides
@@ -215,6 +216,54 @@ void TestGameFlow::notesModelChangesRowByRow()
     flow.vm.pauseGame();
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(resets.size(), 0);
+}
+
+void TestGameFlow::pauseTapTogglesAndCardsEndTheGame()
+{
+    Flow flow;
+    flow.settings.setNoteDropFrequency(2.0);
+    flow.startPlaying();
+    flow.driver.advance(2'500);
+    QCOMPARE(flow.vm.notes().size(), 2);
+
+    flow.vm.togglePause();
+    QCOMPARE(flow.vm.phase(), Phase::Paused);
+    QVERIFY(flow.vm.notes().isEmpty());
+    QCOMPARE(flow.runningTimers(u"spawnTimer"_s), 0);
+    flow.vm.togglePause(); // a tap while paused resumes like the card's button
+    QCOMPARE(flow.vm.phase(), Phase::Playing);
+    QCOMPARE(flow.runningTimers(u"spawnTimer"_s), 1);
+    QCOMPARE(flow.vm.notes().size(), 1);
+
+    // Quitting from the pause menu neither counts the game nor asks anything.
+    flow.vm.togglePause();
+    flow.vm.quitFromPause();
+    QCOMPARE(flow.vm.phase(), Phase::Start);
+    QVERIFY(!flow.vm.isGamePaused());
+    flow.driver.advance(1'000);
+    QCOMPARE(flow.settings.gameCount(), 0);
+    QVERIFY(!flow.vm.showDailyReminderAlert());
+
+    // A finished game's card counts it and asks the reminder question 0.1 s
+    // after it closes, once.
+    flow.startPlaying();
+    QVERIFY(flow.driver.runUntil(flow.clock.now().addSecs(120), [&] { return flow.vm.shouldShowResultsScreen(); }));
+    flow.vm.closeResults();
+    QCOMPARE(flow.vm.phase(), Phase::Start);
+    QCOMPARE(flow.settings.gameCount(), 1);
+    flow.driver.advance(99);
+    QVERIFY(!flow.vm.showDailyReminderAlert());
+    flow.driver.advance(1);
+    QVERIFY(flow.vm.showDailyReminderAlert());
+
+    flow.vm.setShowDailyReminderAlert(false);
+    flow.settings.setHasShownNotificationPrompt(true);
+    flow.startPlaying();
+    QVERIFY(flow.driver.runUntil(flow.clock.now().addSecs(120), [&] { return flow.vm.shouldShowResultsScreen(); }));
+    flow.vm.closeResults();
+    flow.driver.advance(500);
+    QCOMPARE(flow.settings.gameCount(), 2);
+    QVERIFY(!flow.vm.showDailyReminderAlert());
 }
 
 QTEST_GUILESS_MAIN(TestGameFlow)

@@ -1,5 +1,6 @@
 #include "Achievement.h"
 #include "AppGraph.h"
+#include "FakedGraph.h"
 #include "DailyReminder.h"
 #include "FakeAudioEngine.h"
 #include "FakeClock.h"
@@ -8,6 +9,7 @@
 #include "GameSettings.h"
 #include "IdleTimer.h"
 #include "MainViewModel.h"
+#include "Palette.h"
 #include "PitchSampler.h"
 #include "RandomSource.h"
 #include "RootScreen.h"
@@ -29,34 +31,6 @@
 Q_IMPORT_QML_PLUGIN(TonewisePlugin)
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The application's graph with the parts that would reach the machine (the
-// microphone, the clock, the desktop's services) replaced.
-struct FakedGraph {
-    FakedGraph()
-    {
-        replacements.audio = &audio;
-        replacements.clock = &clock;
-        replacements.random = &random;
-        replacements.rewards = &rewards;
-        replacements.reminder = &reminder;
-        replacements.crashReporter = &crashReporter;
-        replacements.idleTimer = &idleTimer;
-    }
-
-    FakeAudioEngine audio;
-    FakeClock clock;
-    RandomSource random{3};
-    NoGameRewards rewards;
-    NoDailyReminder reminder;
-    FakeCrashReporter crashReporter;
-    NoIdleTimer idleTimer;
-    AppGraph::Replacements replacements;
-};
-
-} // namespace
 
 class TestRootScreen : public QObject {
     Q_OBJECT
@@ -145,6 +119,7 @@ void TestRootScreen::faceGivesTypedState()
     graph.settings().setWillShowFlats(true);
 
     QQmlEngine engine;
+    addTonewiseImportPath(engine);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
@@ -174,8 +149,9 @@ void TestRootScreen::faceGivesTypedState()
     QCOMPARE(face->property("hasResults").toBool(), false);
     QCOMPARE(face->property("sameSettings").toBool(), true);
     QCOMPARE(face->property("flats").toBool(), true);
-    QCOMPARE(face->property("red").value<QColor>(), QColor(u"#e8333c"_s));
-    QVERIFY(face->property("darkSilver").value<QColor>() != QColor(u"#b8bcc2"_s));
+    QCOMPARE(face->property("red").value<QColor>(), QColor(Palette::hexValue(u"vibRed"_s)));
+    QCOMPARE(face->property("darkSilver").value<QColor>(), QColor(Palette::hexValue(u"Silver"_s, Palette::Scheme::dark)));
+    QVERIFY(face->property("darkSilver").value<QColor>() != QColor(Palette::hexValue(u"Silver"_s)));
     QCOMPARE(face->property("highE").toDouble(), xPosition(GuitarString::highE, 500, false));
     QCOMPARE(face->property("canAsk").toBool(), true);
 
@@ -211,6 +187,7 @@ void TestRootScreen::delegatesLiveAsLongAsTheirNote()
     graph.settings().setNotesToBePlayed(20);
 
     QQmlEngine engine;
+    addTonewiseImportPath(engine);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick

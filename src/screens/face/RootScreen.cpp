@@ -6,8 +6,14 @@
 
 using namespace Qt::StringLiterals;
 
+void addTonewiseImportPath(QQmlEngine& engine)
+{
+    engine.addImportPath(u"qrc:/qt/qml"_s);
+}
+
 bool loadRootScreen(QQmlApplicationEngine& engine, MainViewModel& viewModel)
 {
+    addTonewiseImportPath(engine);
     engine.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)}});
     const qsizetype before = engine.rootObjects().size();
     engine.load(QUrl(u"qrc:/qt/qml/Tonewise/root/Main.qml"_s));

@@ -3,8 +3,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Tonewise
 
-// The root screen. It keeps the one view-model for its life; the screens it
-// selects between come on top of this frame.
+// The root screen. It keeps the one view-model for its life and shows the
+// start screen or the game.
 Item {
     id: root
 
@@ -29,25 +29,37 @@ Item {
         }
     }
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 24
+    Rectangle {
+        anchors.fill: parent
+        visible: root.viewModel.showSplash
+        color: Colors.named("vibBlueBackground", Colors.dark)
 
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Tonewise"
-            color: "white"
-            font.pixelSize: Device.isTablet ? 56 : 40
-            font.bold: true
-        }
+            Column {
+                anchors.centerIn: parent
+                spacing: 32
 
-        Text {
-            objectName: "playedNote"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: root.viewModel.playedNote
-            color: Colors.named(root.viewModel.playedNoteColor, Colors.dark)
-            font.pixelSize: 100
-            font.bold: true
-        }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Tonewise"
+                    color: "white"
+                    font.pixelSize: Device.isTablet ? 56 : 40
+                    font.bold: true
+                }
+
+                CardButton {
+                    objectName: "startButton"
+                    width: 220
+                    title: "Start"
+                    colorName: "vibPink"
+                    onClicked: root.viewModel.startGame()
+                }
+            }
+    }
+
+    GameScreen {
+        objectName: "gameScreen"
+        anchors.fill: parent
+        visible: !root.viewModel.showSplash
+        viewModel: root.viewModel
     }
 }

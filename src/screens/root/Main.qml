@@ -13,7 +13,7 @@ Window {
     minimumHeight: 480
     visible: true
     title: "Tonewise"
-    color: Colors.named("vibBlueBackground", Colors.dark)
+    color: Colors.background
 
     ContentView {
         anchors.fill: parent

@@ -22,15 +22,20 @@ bool desktopPrefersDark()
 
 } // namespace
 
-Colors::Colors(QObject* parent)
-    : QObject(parent)
-    , m_dark(desktopPrefersDark())
+Colors::Colors()
+    : m_dark(desktopPrefersDark())
 {
+}
+
+Colors& Colors::shared()
+{
+    static Colors colors;
+    return colors;
 }
 
 Colors* Colors::create(QQmlEngine*, QJSEngine* js)
 {
-    static Colors colors;
+    Colors& colors = shared();
     js->setObjectOwnership(&colors, QJSEngine::CppOwnership);
     return &colors;
 }

@@ -17,14 +17,22 @@ class Colors : public QObject {
     // Starts from TONEWISE_COLOR_SCHEME ("light" or "dark") when set, otherwise
     // from how dark the desktop's window colour is.
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
+    // The scheme's default text and line colour, and the colour behind it.
+    Q_PROPERTY(QColor foreground READ foreground NOTIFY darkChanged)
+    Q_PROPERTY(QColor background READ background NOTIFY darkChanged)
+    // A neutral gray that reads on both backgrounds.
+    Q_PROPERTY(QColor gray READ gray CONSTANT)
 
 public:
-    explicit Colors(QObject* parent = nullptr);
-
+    // The one palette of the process, shared by every engine; C++ owns it.
     static Colors* create(QQmlEngine*, QJSEngine* js);
+    static Colors& shared();
 
     bool dark() const { return m_dark; }
     void setDark(bool dark);
+    QColor foreground() const { return m_dark ? QColor(0xf2, 0xf2, 0xf7) : QColor(0x1c, 0x1c, 0x1e); }
+    QColor background() const { return m_dark ? QColor(Qt::black) : QColor(Qt::white); }
+    QColor gray() const { return QColor(0x8e, 0x8e, 0x93); }
 
     // The palette colour of this name in the given scheme; transparent for a
     // name the palette does not have.
@@ -36,5 +44,8 @@ signals:
     void darkChanged();
 
 private:
+    // Private so that QML takes the shared instance from create().
+    Colors();
+
     bool m_dark = false;
 };
