@@ -7,8 +7,12 @@ Window {
 
     required property MainViewModel viewModel
 
-    width: 400
-    height: 800
+    // A tablet-shaped window that fits the screen on a desktop; a phone's
+    // whole screen elsewhere.
+    readonly property real fittedHeight: Math.min(1180, Screen.desktopAvailableHeight * 0.9)
+
+    width: Device.isTablet ? Math.round(fittedHeight * 0.7) : 400
+    height: Device.isTablet ? Math.round(fittedHeight) : 800
     minimumWidth: 320
     minimumHeight: 480
     visible: true
