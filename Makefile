@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test e2e screenshots bench-pitch bench-startup clean
+.PHONY: all deps configure build run test e2e screenshots bench-pitch bench-startup bench-frames clean
 
 all: build
 
@@ -41,6 +41,10 @@ bench-pitch: deps
 	@bench/pitch/install-bench-deps.sh
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 	@cmake --build $(BUILD_DIR) --target bench-pitch
+
+bench-frames: build
+	@cmake --build $(BUILD_DIR) --target bench_frames
+	@bench/frames/run.sh $(BUILD_DIR)
 
 bench-startup: build
 	@cmake --build $(BUILD_DIR) --target bench_startup

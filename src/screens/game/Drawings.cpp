@@ -21,24 +21,50 @@ void assign(QQuickPaintedItem* item, T& member, const T& value, Signal&& changed
 
 } // namespace
 
-WaveShape::WaveShape(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+// The drawn wave, one wavelength wider than its WaveShape, which slides it.
+class WaveStrip final : public QQuickPaintedItem {
+public:
+    explicit WaveStrip(WaveShape* shape)
+        : QQuickPaintedItem(shape)
+        , m_shape(shape)
+    {
+        setAntialiasing(true);
+    }
+
+    void paint(QPainter* painter) override { m_shape->paintStrip(painter); }
+
+private:
+    WaveShape* m_shape;
+};
+
+namespace {
+
+// Half a point: finer changes of size are not seen, and would only repaint.
+double halfPoint(double value)
 {
-    setAntialiasing(true);
+    return std::isfinite(value) ? std::round(value * 2.0) / 2.0 : 0.0;
 }
 
-void WaveShape::paint(QPainter* painter)
+} // namespace
+
+WaveShape::WaveShape(QQuickItem* parent)
+    : QQuickItem(parent)
+    , m_strip(new WaveStrip(this))
 {
-    const double w = width();
+    setClip(true);
+    layoutStrip();
+}
+
+void WaveShape::paintStrip(QPainter* painter)
+{
+    ++m_paintCount;
+    emit painted();
     const double middle = height() / 2.0;
-    const double wavelength = m_wavelength > 0.0 ? m_wavelength : 10.0;
-    // One point per point of width, the first on the wave itself (a start on
-    // the middle line would draw a tick at the left edge).
+    const double wavelength = drawnWavelength();
     QPainterPath path;
-    const int last = int(std::floor(w));
+    const int last = int(std::floor(m_strip->width()));
     for (int x = 0; x <= last; ++x) {
-        const double turn = double(x) / wavelength + m_phase;
-        const QPointF point(x, middle + std::sin(2.0 * std::numbers::pi * turn) * m_amplitude);
+        const QPointF point(x, middle + std::sin(2.0 * std::numbers::pi * double(x) / wavelength) * m_amplitude);
         if (x == 0)
             path.moveTo(point);
         else
@@ -50,29 +76,79 @@ void WaveShape::paint(QPainter* painter)
     painter->strokePath(path, pen);
 }
 
+double WaveShape::drawnWavelength() const
+{
+    return std::max(1.0, m_wavelength);
+}
+
+void WaveShape::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        redraw();
+}
+
+// sin(2π(x/λ + φ)) at x is the strip's sin(2πu/λ) at u = x + λ·frac(φ): the
+// strip stands λ·frac(φ) to the left, within one wavelength.
+void WaveShape::layoutStrip()
+{
+    const double wavelength = drawnWavelength();
+    const double turns = std::isfinite(m_phase) ? m_phase - std::floor(m_phase) : 0.0;
+    m_strip->setX(-wavelength * turns);
+}
+
+void WaveShape::redraw()
+{
+    m_strip->setSize(QSizeF(std::ceil(width() + drawnWavelength()) + 1.0, height()));
+    layoutStrip();
+    m_strip->update();
+}
+
 void WaveShape::setAmplitude(double value)
 {
-    assign(this, m_amplitude, value, [this] { emit amplitudeChanged(); });
+    value = halfPoint(value);
+    if (m_amplitude == value)
+        return;
+    m_amplitude = value;
+    emit amplitudeChanged();
+    redraw();
 }
 
 void WaveShape::setWavelength(double value)
 {
-    assign(this, m_wavelength, value, [this] { emit wavelengthChanged(); });
+    value = halfPoint(value);
+    if (m_wavelength == value)
+        return;
+    m_wavelength = value;
+    emit wavelengthChanged();
+    redraw();
 }
 
 void WaveShape::setPhase(double value)
 {
-    assign(this, m_phase, value, [this] { emit phaseChanged(); });
+    if (m_phase == value)
+        return;
+    m_phase = value;
+    emit phaseChanged();
+    layoutStrip();
 }
 
 void WaveShape::setColor(const QColor& value)
 {
-    assign(this, m_color, value, [this] { emit colorChanged(); });
+    if (m_color == value)
+        return;
+    m_color = value;
+    emit colorChanged();
+    m_strip->update();
 }
 
 void WaveShape::setLineWidth(double value)
 {
-    assign(this, m_lineWidth, value, [this] { emit lineWidthChanged(); });
+    if (m_lineWidth == value)
+        return;
+    m_lineWidth = value;
+    emit lineWidthChanged();
+    m_strip->update();
 }
 
 GlowDisc::GlowDisc(QQuickItem* parent)

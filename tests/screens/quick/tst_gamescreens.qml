@@ -34,6 +34,17 @@ TestCase {
         ResultsView {}
     }
 
+    Component {
+        id: waveComponent
+
+        WaveShape {
+            width: 300
+            height: 100
+            amplitude: 20
+            wavelength: 40
+        }
+    }
+
     // Made by a test, destroyed after it in reverse order: views before the
     // game they show.
     property var made: []
@@ -185,6 +196,24 @@ TestCase {
         const oldest = notesOf(screen).find(note => note.age >= 2.9)
         verify(oldest)
         verify(oldest.fallProgress >= 0.49 && oldest.fallProgress < 0.6, oldest.fallProgress)
+    }
+
+    // The running phase only slides the drawn wave; a new size draws it again.
+    function test_wavePhaseSlidesWithoutRepainting() {
+        const wave = make(waveComponent)
+        tryVerify(() => wave.paintCount >= 1)
+        wait(50)
+        const painted = wave.paintCount
+        for (let i = 1; i <= 10; ++i) {
+            wave.phase = -0.37 * i
+            wait(16)
+        }
+        compare(wave.paintCount, painted)
+        wave.amplitude = 20.1 // below what can be seen
+        wait(50)
+        compare(wave.paintCount, painted)
+        wave.amplitude = 30
+        tryVerify(() => wave.paintCount > painted)
     }
 
     function test_everyStateLoadsWithoutWarnings() {
