@@ -2,8 +2,7 @@ import QtQuick
 import Tonewise
 
 // The rounded card of the pause menu and the results: 350 points wide, as
-// tall as its content, white (black in the dark scheme), softly shadowed and
-// drawn at 0.9 opacity. Content goes in as children of `contentItem`'s column.
+// tall as its content, softly shadowed and drawn at 0.9 opacity. Content goes in as children of `contentItem`'s column.
 Item {
     id: card
 
@@ -20,10 +19,14 @@ Item {
         radius: 30
     }
 
+    // White in the light scheme; in the dark one a raised dark gray with a
+    // faint edge, since a black card vanishes on the black game screen.
     Rectangle {
         anchors.fill: parent
         radius: 30
-        color: Colors.background
+        color: Colors.dark ? "#1c1c1e" : "white"
+        border.width: Colors.dark ? 1 : 0
+        border.color: Qt.rgba(1, 1, 1, 0.12)
     }
 
     Column {
