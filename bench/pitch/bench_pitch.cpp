@@ -1,14 +1,21 @@
 // Compares PitchTracker with aubio's YIN variants on rendered guitar notes.
 //
 //   bench_pitch write-midi <file.mid>
+//   bench_pitch write-legato-midi <file.mid>
 //   bench_pitch run <render.raw> [--hop N] [--extra-hops N,N] [--methods a,b]
 //                               [--tuning ratio,clarity,lowpass,gate] [--per-program]
+//                               [--legato <legato.raw>] [--playing-hop N]
+//                               [--playing-methods a,b] [--conditions a,b] [--only-playing]
 //
-// The render is FluidSynth's raw 32-bit float stereo output of the MIDI file at 48 kHz.
+// The renders are FluidSynth's raw 32-bit float stereo output of the MIDI files at 48 kHz.
+// With --legato, a second table scores the trackers under the conditions of real playing
+// (overlapping notes, a room, a detuned guitar, hum, a laptop microphone, pink noise) at
+// the audio tap's hop.
 
 #include "PitchTracker.h"
 
 #include <aubio/aubio.h>
+#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +27,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -49,6 +58,8 @@ struct Note {
     std::int64_t scheduled;  // sample index of the note-on
     std::int64_t onset = 0;  // first audible sample
     std::int64_t end = 0;    // next note's note-on
+    std::int64_t release = 0;  // note-off
+    std::int64_t judgedEnd = 0;  // windows ending later are not judged for this note
     double rms = 0;          // over the held part, after normalisation
     bool audible = true;     // the sound font lacks a few high notes on some programs
 };
@@ -82,35 +93,29 @@ void putBE(std::string &out, std::uint32_t v, int bytes)
         out += char((v >> (8 * i)) & 0xff);
 }
 
-// One tick is one millisecond: 1000 ticks per quarter note at 60 BPM.
-void writeMidi(const std::string &path)
+struct MidiEvent {
+    std::uint32_t ms;
+    std::string bytes;
+};
+
+// Tempo, and the synthesiser's own reverb and chorus off.
+std::vector<MidiEvent> midiPreamble()
 {
-    struct Event {
-        std::uint32_t ms;
-        std::string bytes;
-    };
-    std::vector<Event> events;
-    events.push_back({0, std::string("\xff\x51\x03\x0f\x42\x40", 6)});   // 1 000 000 us per quarter
-    events.push_back({0, std::string("\xb0\x5b\x00", 3)});               // reverb send off
-    events.push_back({0, std::string("\xb0\x5d\x00", 3)});               // chorus send off
-    int i = 0;
-    for (int program = kFirstProgram; program <= kLastProgram; ++program) {
-        for (int key = kLowNote; key <= kHighNote; ++key, ++i) {
-            const std::uint32_t on = std::uint32_t(kLeadInMs + i * kSpacingMs);
-            if (key == kLowNote)
-                events.push_back({on - 100, std::string{char(0xc0), char(program)}});
-            events.push_back({on, std::string{char(0x90), char(key), char(100)}});
-            events.push_back({on + kHoldMs, std::string{char(0x80), char(key), char(0)}});
-        }
-    }
-    const std::uint32_t last = std::uint32_t(kLeadInMs + i * kSpacingMs);
-    events.push_back({last, std::string("\xff\x2f\x00", 3)});
+    return {{0, std::string("\xff\x51\x03\x0f\x42\x40", 6)},  // 1 000 000 us per quarter
+            {0, std::string("\xb0\x5b\x00", 3)},               // reverb send off
+            {0, std::string("\xb0\x5d\x00", 3)}};              // chorus send off
+}
+
+// One tick is one millisecond: 1000 ticks per quarter note at 60 BPM.
+void writeMidiEvents(const std::string &path, std::vector<MidiEvent> events, std::uint32_t endMs)
+{
+    events.push_back({endMs, std::string("\xff\x2f\x00", 3)});
     std::stable_sort(events.begin(), events.end(),
-                     [](const Event &a, const Event &b) { return a.ms < b.ms; });
+                     [](const MidiEvent &a, const MidiEvent &b) { return a.ms < b.ms; });
 
     std::string track;
     std::uint32_t now = 0;
-    for (const Event &e : events) {
+    for (const MidiEvent &e : events) {
         putVarLen(track, e.ms - now);
         now = e.ms;
         track += e.bytes;
@@ -124,6 +129,22 @@ void writeMidi(const std::string &path)
     putBE(file, std::uint32_t(track.size()), 4);
     file += track;
     std::ofstream(path, std::ios::binary) << file;
+}
+
+void writeMidi(const std::string &path)
+{
+    std::vector<MidiEvent> events = midiPreamble();
+    int i = 0;
+    for (int program = kFirstProgram; program <= kLastProgram; ++program) {
+        for (int key = kLowNote; key <= kHighNote; ++key, ++i) {
+            const std::uint32_t on = std::uint32_t(kLeadInMs + i * kSpacingMs);
+            if (key == kLowNote)
+                events.push_back({on - 100, std::string{char(0xc0), char(program)}});
+            events.push_back({on, std::string{char(0x90), char(key), char(100)}});
+            events.push_back({on + kHoldMs, std::string{char(0x80), char(key), char(0)}});
+        }
+    }
+    writeMidiEvents(path, std::move(events), std::uint32_t(kLeadInMs + i * kSpacingMs));
 }
 
 // ---- Test material ------------------------------------------------------------------
@@ -171,6 +192,8 @@ void prepareNotes(std::vector<float> &audio, std::vector<Note> &notes)
         for (std::int64_t s = n.onset; s < heldEnd; ++s)
             sum += double(audio[s]) * audio[s];
         n.rms = std::sqrt(sum / double(std::max<std::int64_t>(1, heldEnd - n.onset)));
+        n.release = n.scheduled + std::int64_t(kHoldMs) * kRate / 1000;
+        n.judgedEnd = std::min(n.end, n.onset + std::int64_t(kJudgedTo * kRate));
     }
 }
 
@@ -377,6 +400,489 @@ std::vector<std::string> split(const std::string &s, char sep)
     return parts;
 }
 
+// ---- Real playing ------------------------------------------------------------------
+//
+// The same guitars under the conditions a player at a laptop meets. Each condition is
+// a reference signal (the notes after everything that is not noise: overlap, room,
+// detuning, microphone filters) and the signal the trackers hear (the reference plus
+// noise or hum). Windows are classified on the reference.
+
+constexpr int kLegatoNotesPerProgram = 49;
+constexpr int kLegatoLeadInMs = 500;
+constexpr int kLegatoStepMs = 1000;   // a new note every second
+constexpr int kLegatoHoldMs = 2500;   // each held 2.5 s: three ring at once
+constexpr int kLegatoReleaseMs = 1000;  // kept of each note after its note-off
+constexpr int kLegatoGapMs = 4000;    // between programs: the last notes' hold and release
+constexpr double kOnsetSpan = 0.25;   // seconds after an onset scored for wrong names
+constexpr std::size_t kPlayingHop = 512;
+
+// The overlapping notes are rendered one by one, each scaled to the same peak as the
+// single notes, then mixed: a player lets strings ring but strikes each about as hard,
+// where a sound font's own levels would bury a soft high note under a loud low one.
+// Notes in the order they are mixed; `scheduled` is where each one's render starts.
+std::vector<Note> legatoNotes()
+{
+    std::vector<Note> notes;
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> keys(kLowNote, kHighNote);
+    std::int64_t ms = kLegatoLeadInMs;
+    for (int program = kFirstProgram; program <= kLastProgram; ++program) {
+        for (int i = 0; i < kLegatoNotesPerProgram; ++i, ms += kLegatoHoldMs + kLegatoReleaseMs) {
+            // The newest note never shares a pitch class with the two still ringing.
+            int key;
+            do {
+                key = keys(rng);
+            } while ((i >= 1 && key % 12 == notes[notes.size() - 1].key % 12) ||
+                     (i >= 2 && key % 12 == notes[notes.size() - 2].key % 12));
+            notes.push_back({program, key, ms * kRate / 1000});
+        }
+    }
+    return notes;
+}
+
+void writeLegatoMidi(const std::string &path)
+{
+    std::vector<MidiEvent> events = midiPreamble();
+    int program = -1;
+    std::uint32_t last = 0;
+    for (const Note &n : legatoNotes()) {
+        const auto on = std::uint32_t(n.scheduled * 1000 / kRate);
+        if (n.program != program) {
+            program = n.program;
+            events.push_back({on - 100, std::string{char(0xc0), char(program)}});
+        }
+        events.push_back({on, std::string{char(0x90), char(n.key), char(100)}});
+        events.push_back({on + kLegatoHoldMs, std::string{char(0x80), char(n.key), char(0)}});
+        last = on + kLegatoHoldMs + kLegatoReleaseMs;
+    }
+    writeMidiEvents(path, std::move(events), last);
+}
+
+// Mixes the separately rendered notes a step apart; returns the mix, `notes` moved to
+// where they sound in it.
+std::vector<float> mixLegato(const std::vector<float> &render, std::vector<Note> &notes)
+{
+    const std::int64_t length = std::int64_t(kLegatoHoldMs + kLegatoReleaseMs) * kRate / 1000;
+    const std::int64_t step = std::int64_t(kLegatoStepMs) * kRate / 1000;
+    const std::int64_t gap = std::int64_t(kLegatoGapMs) * kRate / 1000;
+    std::int64_t at = std::int64_t(kLegatoLeadInMs) * kRate / 1000;
+    std::vector<float> mix(std::size_t(at + std::int64_t(notes.size()) * step + 8 * gap + length), 0.0f);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Note &n = notes[i];
+        if (i > 0)
+            at += n.program == notes[i - 1].program ? step : gap;
+        const std::int64_t from = n.scheduled, to = std::min<std::int64_t>(from + length, std::int64_t(render.size()));
+        float peak = 0;
+        for (std::int64_t s = from; s < to; ++s)
+            peak = std::max(peak, std::fabs(render[std::size_t(s)]));
+        n.audible = peak >= 1e-4f;
+        std::int64_t onset = from;
+        while (n.audible && onset < to && std::fabs(render[std::size_t(onset)]) < 0.01f * peak)
+            ++onset;
+        // The note is placed so that its first audible sample lands on the step.
+        const float gain = n.audible ? kPeak / peak : 0.0f;
+        for (std::int64_t s = onset; s < to; ++s)
+            mix[std::size_t(at + s - onset)] += gain * render[std::size_t(s)];
+        n.scheduled = at;
+        n.onset = at;
+        n.release = at + std::int64_t(kLegatoHoldMs) * kRate / 1000 - (onset - from);
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        Note &n = notes[i];
+        const bool lastOfProgram = i + 1 == notes.size() || notes[i + 1].program != n.program;
+        n.end = lastOfProgram ? n.onset + length : notes[i + 1].onset;
+        n.judgedEnd = std::min(n.end, n.onset + std::int64_t(kJudgedTo * kRate));
+        double sum = 0;
+        for (std::int64_t s = n.onset; s < n.end; ++s)
+            sum += double(mix[std::size_t(s)]) * mix[std::size_t(s)];
+        n.rms = std::sqrt(sum / double(n.end - n.onset));
+    }
+    return mix;
+}
+
+struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    double z1 = 0, z2 = 0;
+
+    static Biquad make(bool highPass, double cutoff, double q)
+    {
+        const double w0 = 2.0 * std::numbers::pi * cutoff / kRate;
+        const double alpha = std::sin(w0) / (2.0 * q), c = std::cos(w0), a0 = 1.0 + alpha;
+        Biquad f;
+        f.b0 = (highPass ? (1.0 + c) : (1.0 - c)) / 2.0 / a0;
+        f.b1 = (highPass ? -(1.0 + c) : (1.0 - c)) / a0;
+        f.b2 = f.b0;
+        f.a1 = -2.0 * c / a0;
+        f.a2 = (1.0 - alpha) / a0;
+        return f;
+    }
+    float operator()(float x)
+    {
+        const double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return float(y);
+    }
+};
+
+// Fourth-order Butterworth sections.
+void butterworth4(std::vector<float> &x, bool highPass, double cutoff)
+{
+    Biquad a = Biquad::make(highPass, cutoff, 0.54119610), b = Biquad::make(highPass, cutoff, 1.3065630);
+    for (float &v : x)
+        v = b(a(v));
+}
+
+// A room: the direct sound and a diffuse tail of decaying noise with the given reverb
+// time, its energy the given number of dB below the direct sound. Overlap-add FFT
+// convolution.
+std::vector<float> withRoom(const std::vector<float> &dry, double rt60, double directAboveReverbDb, unsigned seed)
+{
+    const std::size_t irLength = std::size_t(1.2 * rt60 * kRate) + 1;
+    std::vector<double> ir(irLength, 0.0);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    const std::size_t predelay = std::size_t(0.004 * kRate);
+    double tailEnergy = 0;
+    for (std::size_t i = predelay; i < irLength; ++i) {
+        const double t = double(i) / kRate;
+        ir[i] = gauss(rng) * std::pow(10.0, -3.0 * t / rt60);
+        tailEnergy += ir[i] * ir[i];
+    }
+    const double tailGain = std::sqrt(std::pow(10.0, -directAboveReverbDb / 10.0) / tailEnergy);
+    for (double &v : ir)
+        v *= tailGain;
+    ir[0] = 1.0;
+
+    std::size_t n = 1;
+    while (n < 2 * irLength)
+        n *= 2;
+    const std::size_t block = n - irLength + 1;
+    std::vector<double> buf(n);
+    std::vector<fftw_complex> irSpectrum(n / 2 + 1), spec(n / 2 + 1);
+    fftw_plan irPlan = fftw_plan_dft_r2c_1d(int(n), buf.data(), irSpectrum.data(), FFTW_ESTIMATE);
+    fftw_plan fwd = fftw_plan_dft_r2c_1d(int(n), buf.data(), spec.data(), FFTW_ESTIMATE);
+    fftw_plan inv = fftw_plan_dft_c2r_1d(int(n), spec.data(), buf.data(), FFTW_ESTIMATE);
+    std::fill(buf.begin(), buf.end(), 0.0);
+    std::copy(ir.begin(), ir.end(), buf.begin());
+    fftw_execute(irPlan);
+
+    std::vector<float> wet(dry.size(), 0.0f);
+    for (std::size_t start = 0; start < dry.size(); start += block) {
+        const std::size_t len = std::min(block, dry.size() - start);
+        std::fill(buf.begin(), buf.end(), 0.0);
+        std::copy_n(dry.begin() + std::ptrdiff_t(start), len, buf.begin());
+        fftw_execute(fwd);
+        for (std::size_t k = 0; k <= n / 2; ++k) {
+            const double re = spec[k][0] * irSpectrum[k][0] - spec[k][1] * irSpectrum[k][1];
+            const double im = spec[k][0] * irSpectrum[k][1] + spec[k][1] * irSpectrum[k][0];
+            spec[k][0] = re / double(n);
+            spec[k][1] = im / double(n);
+        }
+        fftw_execute(inv);
+        for (std::size_t i = 0; i < n && start + i < wet.size(); ++i)
+            wet[start + i] += float(buf[i]);
+    }
+    fftw_destroy_plan(irPlan);
+    fftw_destroy_plan(fwd);
+    fftw_destroy_plan(inv);
+    return wet;
+}
+
+// The guitar tuned `cents` away: the render read faster or slower (cubic interpolation),
+// its notes moved with it.
+std::vector<float> detuned(const std::vector<float> &audio, std::vector<Note> &notes, double cents)
+{
+    const double ratio = std::pow(2.0, cents / 1200.0);
+    std::vector<float> out(std::size_t(double(audio.size() - 3) / ratio));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double pos = double(i) * ratio;
+        const auto j = std::size_t(pos);
+        const float t = float(pos - double(j));
+        const float y0 = j > 0 ? audio[j - 1] : audio[j], y1 = audio[j], y2 = audio[j + 1], y3 = audio[j + 2];
+        out[i] = y1 + 0.5f * t * (y2 - y0 + t * (2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3 + t * (3.0f * (y1 - y2) + y3 - y0)));
+    }
+    auto move = [&](std::int64_t s) { return std::int64_t(double(s) / ratio); };
+    for (Note &n : notes) {
+        n.scheduled = move(n.scheduled);
+        n.onset = move(n.onset);
+        n.end = std::min(move(n.end), std::int64_t(out.size()));
+        n.release = move(n.release);
+        n.judgedEnd = std::min(move(n.judgedEnd), n.end);
+    }
+    return out;
+}
+
+// Unit-RMS pink noise (Paul Kellet's filter on white noise).
+std::vector<float> pinkNoise(std::size_t length, unsigned seed)
+{
+    std::vector<float> out(length);
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, sum = 0;
+    for (float &v : out) {
+        const double w = gauss(rng);
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        const double p = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+        b6 = w * 0.115926;
+        v = float(p);
+        sum += p * p;
+    }
+    const float g = float(1.0 / std::sqrt(sum / double(length)));
+    for (float &v : out)
+        v *= g;
+    return out;
+}
+
+// Unit-RMS mains hum: 50 Hz and its harmonics, the odd ones stronger as from a rectifier.
+std::vector<float> hum(std::size_t length)
+{
+    const double level[] = {1.0, 0.5, 0.7, 0.3, 0.45, 0.2, 0.3, 0.12, 0.2, 0.08};
+    double power = 0;
+    for (double a : level)
+        power += a * a / 2.0;
+    std::vector<float> out(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        double v = 0;
+        for (std::size_t h = 0; h < std::size(level); ++h)
+            v += level[h] * std::sin(2.0 * std::numbers::pi * 50.0 * double(h + 1) * double(i) / kRate + 0.7 * double(h));
+        out[i] = float(v / std::sqrt(power));
+    }
+    return out;
+}
+
+// Adds `noise` at `db` below each note's RMS, over the note and what follows it.
+std::vector<float> plus(const std::vector<float> &audio, const std::vector<Note> &notes, const std::vector<float> &noise,
+                        double db)
+{
+    std::vector<float> out = audio;
+    for (const Note &n : notes) {
+        const float gain = float(n.rms / std::pow(10.0, db / 20.0));
+        for (std::int64_t s = n.scheduled; s < n.end && s < std::int64_t(out.size()); ++s)
+            out[std::size_t(s)] += gain * noise[std::size_t(s) % noise.size()];
+    }
+    return out;
+}
+
+struct Playing {
+    std::string name;
+    std::vector<float> reference;
+    std::vector<float> audio;
+    std::vector<Note> notes;
+};
+
+struct PlayingScore {
+    std::size_t judged = 0, named = 0, correct = 0;
+    std::size_t onset = 0, onsetWrong = 0;
+    std::size_t tail = 0, tailWrong = 0;
+    std::size_t quiet = 0, quietNamed = 0;
+    std::vector<double> latencyMs;
+    std::vector<std::size_t> wrongByInterval = std::vector<std::size_t>(12);
+    std::vector<std::size_t> onsetWrongBySemitones = std::vector<std::size_t>(5);  // see semitoneBand
+};
+
+// Distance of a wrong name from the note: below -12, -12..-1, +1..+11, +12..+23, +24 and up.
+std::size_t semitoneBand(double named, double truth)
+{
+    const long d = std::lround(12.0 * std::log2(named / truth));
+    return d < -12 ? 0 : d < 0 ? 1 : d < 12 ? 2 : d < 24 ? 3 : 4;
+}
+
+PlayingScore scorePlaying(const std::vector<float> &frequency, const Playing &c, std::size_t hop)
+{
+    PlayingScore s;
+    std::vector<double> energy(c.reference.size() + 1, 0.0);
+    for (std::size_t i = 0; i < c.reference.size(); ++i)
+        energy[i + 1] = energy[i] + double(c.reference[i]) * c.reference[i];
+    const std::size_t first = firstWindow(hop);
+    const auto &notes = c.notes;
+    std::size_t note = 0;
+    for (std::size_t k = 0; k < frequency.size(); ++k) {
+        const auto end = std::int64_t((first + k) * hop);
+        const auto begin = end - std::int64_t(kWindow);
+        if (end > std::int64_t(c.reference.size()))
+            break;
+        const double rms = std::sqrt((energy[end] - energy[begin]) / double(kWindow));
+        const int pc = pitchClass(frequency[k]);
+        if (rms < kQuietRms) {
+            ++s.quiet;
+            s.quietNamed += pc >= 0;
+        }
+        while (note + 1 < notes.size() && notes[note + 1].onset < end)
+            ++note;
+        const Note &n = notes[note];
+        if (end <= n.onset)
+            continue;
+        const int truth = n.key % 12;
+        const bool wrong = pc >= 0 && pc != truth;
+        if (begin >= n.onset + std::int64_t(kJudgedFrom * kRate) && end <= n.judgedEnd && rms >= kMinRms) {
+            ++s.judged;
+            s.named += pc >= 0;
+            s.correct += pc == truth;
+            if (wrong)
+                ++s.wrongByInterval[std::size_t((pc - truth + 12) % 12)];
+        }
+        if (end <= n.onset + std::int64_t(kOnsetSpan * kRate) && rms >= kMinRms) {
+            ++s.onset;
+            s.onsetWrong += wrong;
+            if (wrong)
+                ++s.onsetWrongBySemitones[semitoneBand(frequency[k], 440.0 * std::pow(2.0, (n.key - 69) / 12.0))];
+        }
+        if (end > n.release && end <= n.end && rms >= kQuietRms) {
+            ++s.tail;
+            s.tailWrong += wrong;
+        }
+    }
+    for (const Note &n : notes) {
+        double latency = std::numeric_limits<double>::infinity();
+        const std::int64_t until = std::min(n.release, n.end);
+        for (std::size_t k = std::size_t(std::max<std::int64_t>(0, n.onset / std::int64_t(hop) + 1 - std::int64_t(first)));
+             k < frequency.size(); ++k) {
+            const auto end = std::int64_t((first + k) * hop);
+            if (end > until)
+                break;
+            if (end > n.onset && pitchClass(frequency[k]) == n.key % 12) {
+                latency = 1000.0 * double(end - n.onset) / kRate;
+                break;
+            }
+        }
+        s.latencyMs.push_back(latency);
+    }
+    std::sort(s.latencyMs.begin(), s.latencyMs.end());
+    return s;
+}
+
+// aubio as an application would run it: its own voicing, and a silence gate at -60 dBFS
+// (the level below which our tracker gives no name either).
+Run runAubioSilenceGated(const std::vector<float> &audio, std::size_t hop, const char *method)
+{
+    aubio_pitch_t *pitch = new_aubio_pitch(method, kWindow, uint_t(hop), kRate);
+    if (!pitch)
+        throw std::runtime_error(std::string("aubio has no pitch method ") + method);
+    aubio_pitch_set_unit(pitch, "Hz");
+    aubio_pitch_set_silence(pitch, -60.0f);
+    fvec_t *in = new_fvec(uint_t(hop));
+    fvec_t *out = new_fvec(1);
+    Run run;
+    const std::size_t first = firstWindow(hop);
+    const std::size_t count = audio.size() / hop + 1 - first;
+    run.frequency.resize(count);
+    double cpu = 0;
+    for (std::size_t k = 1; k < first + count; ++k) {
+        std::memcpy(in->data, audio.data() + (k - 1) * hop, hop * sizeof(float));
+        const double t0 = threadCpuSeconds();
+        aubio_pitch_do(pitch, in, out);
+        cpu += threadCpuSeconds() - t0;
+        if (k >= first)
+            run.frequency[k - first] = out->data[0];
+    }
+    run.microsPerAnalysis = 1e6 * cpu / double(first + count - 1);
+    del_fvec(in);
+    del_fvec(out);
+    del_aubio_pitch(pitch);
+    return run;
+}
+
+// `noiseNotes` holds every scheduled note, silent ones too, so that noise covers the whole
+// run; `singleNotes` only the audible ones, which are scored.
+void runPlaying(const std::vector<float> &single, const std::vector<Note> &noiseNotes,
+                const std::vector<Note> &singleNotes, const std::string &legatoPath,
+                std::size_t hop, const std::vector<std::string> &methods, const std::vector<std::string> &only,
+                const tonewise::audio::PitchTracker::Tuning &tuning, bool perInterval)
+{
+    auto wanted = [&](const char *name) {
+        return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+    };
+    std::vector<Playing> conditions;
+    if (wanted("legato")) {
+        std::vector<Note> notes = legatoNotes();
+        const std::vector<float> render = loadDownmixed(legatoPath);
+        if (std::int64_t(render.size()) < notes.back().scheduled + std::int64_t(kLegatoHoldMs) * kRate / 1000)
+            throw std::runtime_error("legato render is shorter than its schedule; re-render it");
+        std::vector<float> audio = mixLegato(render, notes);
+        notes.erase(std::remove_if(notes.begin(), notes.end(), [](const Note &n) { return !n.audible; }), notes.end());
+        conditions.push_back({"legato", audio, audio, notes});
+    }
+    const std::vector<float> pink = pinkNoise(single.size(), 5);
+    if (wanted("room")) {
+        std::vector<float> wet = withRoom(single, 0.6, 4.6, 3);
+        conditions.push_back({"room", wet, wet, singleNotes});
+    }
+    for (double cents : {30.0, -30.0}) {
+        const char *name = cents > 0 ? "sharp30" : "flat30";
+        if (!wanted(name))
+            continue;
+        std::vector<Note> notes = singleNotes;
+        std::vector<float> audio = detuned(single, notes, cents);
+        conditions.push_back({name, audio, audio, notes});
+    }
+    if (wanted("hum"))
+        conditions.push_back({"hum", single, plus(single, noiseNotes, hum(single.size()), 20.0), singleNotes});
+    if (wanted("laptop")) {
+        std::vector<float> mic = single;
+        butterworth4(mic, true, 200.0);
+        butterworth4(mic, false, 7000.0);
+        conditions.push_back({"laptop", mic, plus(mic, noiseNotes, pink, 15.0), singleNotes});
+    }
+    if (wanted("pink5"))
+        conditions.push_back({"pink5", single, plus(single, noiseNotes, pink, 5.0), singleNotes});
+    if (wanted("pink0"))
+        conditions.push_back({"pink0", single, plus(single, noiseNotes, pink, 0.0), singleNotes});
+
+    std::printf("\nreal playing at hop %zu: legato = a new note every %.1f s held %.1f s (three ring, the newest is "
+                "scored);\nroom = RT60 0.6 s, direct 4.6 dB above the reverb; sharp30/flat30 = guitar 30 cents off; "
+                "hum = 50 Hz and harmonics 20 dB below;\nlaptop = high-pass 200 Hz and low-pass 7 kHz (4th order), pink "
+                "noise 15 dB below; pink5/pink0 = pink noise 5/0 dB below.\n",
+                hop, kLegatoStepMs / 1000.0, kLegatoHoldMs / 1000.0);
+    std::printf("prec%%/rec%%: pitch class over judged windows (named / all); onset%%: wrong names in the first %.0f ms;"
+                " tail%%: wrong names after the note-off; noise%%: names in windows whose reference is silent\n\n",
+                1000 * kOnsetSpan);
+    std::printf("%-8s %-14s %7s %7s %8s %8s %5s %7s %7s %7s %8s\n", "cond", "method", "prec%", "rec%", "lat50ms",
+                "lat90ms", "miss", "onset%", "tail%", "noise%", "us/call");
+
+    std::map<std::string, PlayingScore> pooled;
+    for (const Playing &c : conditions) {
+        for (const std::string &m : methods) {
+            const Run run = m == "mpm" ? runMpm(c.audio, hop, tuning) : runAubioSilenceGated(c.audio, hop, m.c_str());
+            const PlayingScore s = scorePlaying(run.frequency, c, hop);
+            const auto missed = std::count_if(s.latencyMs.begin(), s.latencyMs.end(), [](double v) { return std::isinf(v); });
+            auto pct = [](std::size_t a, std::size_t b) { return 100.0 * double(a) / double(std::max<std::size_t>(1, b)); };
+            const std::string name = m == "mpm" ? "mpm (ours)" : "aubio " + m;
+            std::printf("%-8s %-14s %7.2f %7.2f %8s %8s %5ld %7.2f %7.2f %7.2f %8.1f\n", c.name.c_str(), name.c_str(),
+                        pct(s.correct, s.named), pct(s.correct, s.judged), formatMs(percentile(s.latencyMs, 0.5)).c_str(),
+                        formatMs(percentile(s.latencyMs, 0.9)).c_str(), long(missed), pct(s.onsetWrong, s.onset),
+                        pct(s.tailWrong, s.tail), pct(s.quietNamed, s.quiet), run.microsPerAnalysis);
+            if (perInterval) {
+                std::printf("    wrong by interval above the note (1..11 semitones, octaves):");
+                for (std::size_t i = 1; i < 12; ++i)
+                    std::printf(" %zu", s.wrongByInterval[i]);
+                std::printf(" %zu\n", s.wrongByInterval[0]);
+                std::printf("    wrong at onsets (semitones from the note: < -12, -12..-1, +1..+11, +12..+23, >= +24):");
+                for (std::size_t v : s.onsetWrongBySemitones)
+                    std::printf(" %zu", v);
+                std::printf("\n");
+            }
+            PlayingScore &p = pooled[name];
+            p.onset += s.onset;
+            p.onsetWrong += s.onsetWrong;
+            p.tail += s.tail;
+            p.tailWrong += s.tailWrong;
+            std::fflush(stdout);
+        }
+    }
+    if (conditions.size() > 1) {
+        for (const auto &[name, p] : pooled)
+            std::printf("%-8s %-14s %7s %7s %8s %8s %5s %7.2f %7.2f\n", "all", name.c_str(), "", "", "", "", "",
+                        100.0 * double(p.onsetWrong) / double(std::max<std::size_t>(1, p.onset)),
+                        100.0 * double(p.tailWrong) / double(std::max<std::size_t>(1, p.tail)));
+    }
+}
+
 int runBench(int argc, char **argv)
 {
     const std::string rawPath = argv[2];
@@ -385,6 +891,11 @@ int runBench(int argc, char **argv)
     std::vector<std::string> methods = {"mpm", "yin", "yinfast", "yinfft"};
     tonewise::audio::PitchTracker::Tuning tuning;
     bool perProgram = false;
+    std::string legatoPath;
+    std::size_t playingHop = kPlayingHop;
+    std::vector<std::string> playingMethods = {"mpm", "yinfft", "yinfast"};
+    std::vector<std::string> onlyConditions;
+    bool onlyPlaying = false;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -402,12 +913,24 @@ int runBench(int argc, char **argv)
             tuning = {std::stof(v[0]), std::stof(v[1]), std::stof(v[3]), std::stof(v[2])};
         } else if (a == "--per-program") {
             perProgram = true;
+        } else if (a == "--legato" && hasValue) {
+            legatoPath = argv[++i];
+        } else if (a == "--playing-hop" && hasValue) {
+            playingHop = std::stoul(argv[++i]);
+        } else if (a == "--playing-methods" && hasValue) {
+            playingMethods = split(argv[++i], ',');
+        } else if (a == "--conditions" && hasValue) {
+            onlyConditions = split(argv[++i], ',');
+        } else if (a == "--only-playing") {
+            onlyPlaying = true;
         } else {
             throw std::runtime_error("unknown argument " + a);
         }
     }
-    if (hop == 0 || hop > kWindow)
+    if (hop == 0 || hop > kWindow || playingHop == 0 || playingHop > kWindow)
         throw std::runtime_error("hop must be 1..4096");
+    if (onlyPlaying && legatoPath.empty())
+        throw std::runtime_error("--only-playing wants --legato");
 
     std::vector<Note> notes = schedule();
     std::vector<float> clean = loadDownmixed(rawPath);
@@ -421,9 +944,13 @@ int runBench(int argc, char **argv)
         std::vector<float> audio;
     };
     std::vector<Condition> conditions;
-    conditions.push_back({"clean", clean});
-    conditions.push_back({"20dB", withNoise(clean, notes, 20.0, 20)});
-    conditions.push_back({"10dB", withNoise(clean, notes, 10.0, 10)});
+    if (!onlyPlaying) {
+        conditions.push_back({"clean", clean});
+        conditions.push_back({"20dB", withNoise(clean, notes, 20.0, 20)});
+        conditions.push_back({"10dB", withNoise(clean, notes, 10.0, 10)});
+    }
+    // Noise over a silent note's stretch is scaled as for the note before it.
+    const std::vector<Note> allNotes = notes;
 
     std::string silentNotes;
     for (const Note &n : notes)
@@ -437,6 +964,11 @@ int runBench(int argc, char **argv)
                 kFirstProgram, kLastProgram, kLowNote, kHighNote, double(clean.size()) / kRate, kRate, kWindow);
     if (!silentNotes.empty())
         std::printf("not in the sound font, left out (program/note):%s\n", silentNotes.c_str());
+    if (!legatoPath.empty())
+        runPlaying(clean, allNotes, notes, legatoPath, playingHop, playingMethods, onlyConditions, tuning, perProgram);
+    if (onlyPlaying)
+        return 0;
+    std::printf("\nsingle notes at hop %zu and the extra hops:\n", hop);
     std::printf("accuracy: pitch class over windows %.1f-%.1f s after onsets with clean RMS >= %.2f\n", kJudgedFrom,
                 kJudgedTo, double(kMinRms));
     std::printf("latency: onset to end of first window naming the right class (miss: never within the hold)\n");
@@ -495,6 +1027,10 @@ int main(int argc, char **argv)
             writeMidi(argv[2]);
             return 0;
         }
+        if (argc == 3 && std::strcmp(argv[1], "write-legato-midi") == 0) {
+            writeLegatoMidi(argv[2]);
+            return 0;
+        }
         if (argc >= 3 && std::strcmp(argv[1], "run") == 0)
             return runBench(argc, argv);
     } catch (const std::exception &e) {
@@ -503,7 +1039,10 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr,
                  "usage: bench_pitch write-midi <file.mid>\n"
+                 "       bench_pitch write-legato-midi <file.mid>\n"
                  "       bench_pitch run <render.raw> [--hop N] [--extra-hops N,N] [--methods mpm,yin,yinfast,yinfft]\n"
-                 "                   [--tuning ratio,clarity,lowpass,gate] [--per-program]\n");
+                 "                   [--tuning ratio,clarity,lowpass,gate] [--per-program]\n"
+                 "                   [--legato <legato.raw>] [--playing-hop N] [--playing-methods mpm,yinfft,yinfast]\n"
+                 "                   [--conditions legato,room,sharp30,flat30,hum,laptop,pink5,pink0] [--only-playing]\n");
     return 2;
 }

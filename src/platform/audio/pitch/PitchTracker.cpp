@@ -68,6 +68,31 @@ struct LowPass {
     }
 };
 
+// The search for periods reaches below the lowest note the tracker names, so that mains
+// hum (50 Hz) shows as its own period instead of lending one of its harmonics a name.
+constexpr double kLowestPeriodHz = 42.0;
+
+// A window whose last quarter carries this many times the mean power of its first
+// eighth holds an attack still settling: for about the first 75 ms of a note.
+constexpr double kAttackRise = 2.0;
+
+// During an attack, below this highest NSDF peak no single period explains the window.
+constexpr float kMixedClarity = 0.92f;
+// A key maximum at a whole fraction of the chosen period then takes over when the
+// harmonics the two share carry this much of the chosen series' power and its own NSDF
+// peak reaches kAttackFractionFloor (below the clarity threshold it gives no name: the
+// attack is withheld rather than named after the longer period).
+constexpr float kOwnHarmonicsShare = 0.65f;
+constexpr float kAttackFractionFloor = 0.1f;
+
+// A clear key maximum past the longest nameable period that is not a multiple of the
+// chosen one (hum, not a note) vetoes the name when the chosen peak is lower than this
+// fraction of it.
+constexpr float kBeyondRangeClarity = 0.9f;
+constexpr float kBeyondRangeVeto = 0.8f;
+
+constexpr double kHarmonicsTopHz = 3000.0;
+
 } // namespace
 
 struct PitchTracker::Impl {
@@ -75,7 +100,9 @@ struct PitchTracker::Impl {
     std::size_t window;
     std::size_t fftSize;
     std::size_t minLag;
-    std::size_t maxLag;
+    std::size_t maxLag;    // longest lag searched
+    std::size_t namedLag;  // longest lag that can be named
+    std::size_t topBin;    // highest spectrum bin harmonicPower weighs
 
     PitchTracker::Tuning tuning;
     LowPass lowPass;
@@ -83,6 +110,8 @@ struct PitchTracker::Impl {
     std::vector<float> centred;
     std::vector<double> energy;  // prefix sums of squared filtered samples
     std::vector<float> nsdf;
+    std::vector<float> power;  // power spectrum of the filtered, zero-padded window
+    bool attack = false;       // the window holds an attack that has only just begun
     FftwBuffer<float> time;
     FftwBuffer<fftwf_complex> spectrum;
     fftwf_plan forward = nullptr;
@@ -98,7 +127,8 @@ struct PitchTracker::Impl {
         if (!(sampleRate > 0) || windowSize < 64)
             throw std::invalid_argument("PitchTracker: bad sample rate or window size");
         minLag = std::max<std::size_t>(2, std::size_t(std::floor(rate / kMaxFrequency)));
-        maxLag = std::min(window / 2, std::size_t(std::ceil(rate / kMinFrequency)) + 1);
+        namedLag = std::size_t(std::ceil(rate / kMinFrequency)) + 1;
+        maxLag = std::min(window / 2, std::size_t(std::ceil(rate / kLowestPeriodHz)) + 1);
         fftSize = 1;
         while (fftSize < window + maxLag + 1)
             fftSize *= 2;
@@ -106,6 +136,8 @@ struct PitchTracker::Impl {
         centred.resize(window);
         energy.resize(window + 1);
         nsdf.resize(maxLag + 2);
+        power.resize(fftSize / 2 + 1);
+        topBin = std::min(fftSize / 2 - 3, std::size_t(kHarmonicsTopHz * double(fftSize) / rate));
         time = fftwAlloc<float>(fftSize);
         spectrum = fftwAlloc<fftwf_complex>(fftSize / 2 + 1);
 
@@ -130,6 +162,8 @@ struct PitchTracker::Impl {
 
     PitchReading analyze(std::span<const float> input);
     float pickPeriod(std::size_t n);
+    float refinePeak(std::size_t lag, float *top) const;
+    float harmonicPower(float period, std::size_t step, float *all) const;
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -183,6 +217,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float p = s[k][0] * s[k][0] + s[k][1] * s[k][1];
         s[k][0] = p > 1e-30f ? p : 0.0f;
         s[k][1] = 0.0f;
+        power[k] = s[k][0];
     }
     fftwf_execute(inverse);
 
@@ -193,6 +228,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const double m = energy[n - tau] + (total - energy[tau]);
         nsdf[tau] = m > 0.0 ? float(2.0 * double(t[tau] * scale) / m) : 0.0f;
     }
+
+    const double recent = (energy[n] - energy[n - n / 4]) / double(n / 4);
+    const double earlier = energy[n / 8] / double(n / 8);
+    attack = recent > kAttackRise * earlier;
 
     const float period = pickPeriod(lags);
     if (period > 0.0f) {
@@ -239,25 +278,99 @@ float PitchTracker::Impl::pickPeriod(std::size_t lags)
     if (count == 0)
         return 0.0f;
 
+    // Key maxima past the longest nameable period (mains hum) are set aside: they only
+    // veto a weaker pick below.
+    float beyond = 0.0f;
+    std::size_t beyondLag = 0;
+    while (count > 0 && peaks[count - 1].lag > namedLag) {
+        --count;
+        if (peaks[count].value > beyond) {
+            beyond = peaks[count].value;
+            beyondLag = peaks[count].lag;
+        }
+    }
+    if (count == 0)
+        return 0.0f;
+
     float highest = 0.0f;
     for (std::size_t i = 0; i < count; ++i)
         highest = std::max(highest, peaks[i].value);
     const float cutoff = std::min(tuning.peakRatio, 1.0f) * highest;
     const Peak *chosen = std::find_if(peaks, peaks + count, [&](const Peak &p) { return p.value >= cutoff; });
+    float top = 0.0f;
+    float period = refinePeak(chosen->lag, &top);
 
-    const std::size_t l = chosen->lag;
+    // With no clear single period during an attack, the common period of several sounds
+    // wins the NSDF: strings left ringing under the new note, or the subharmonic some
+    // attacks start with. The new note is the key maximum at a whole fraction of that
+    // period whose harmonics carry most of the period's harmonic series; the shortest
+    // such lag wins. (On a settled note the same test would take a strong third
+    // harmonic for the pitch when a small microphone has cut the fundamental.)
+    if (attack && highest < kMixedClarity) {
+        for (const Peak *p = peaks; p < chosen; ++p) {
+            if (p->value < kAttackFractionFloor)
+                continue;
+            float t = 0.0f;
+            const float candidate = refinePeak(p->lag, &t);
+            const float ratio = period / candidate;
+            const float k = std::round(ratio);
+            if (k < 2.0f || std::fabs(ratio - k) > 0.03f * k)
+                continue;
+            float all = 0.0f;
+            const float shared = harmonicPower(period, std::size_t(k), &all);
+            if (shared >= kOwnHarmonicsShare * all) {
+                period = candidate;
+                top = t;
+                break;
+            }
+        }
+    }
+
+    if (top < tuning.clarityThreshold)
+        return 0.0f;
+    if (beyondLag > 0 && beyond >= kBeyondRangeClarity && top < kBeyondRangeVeto * beyond) {
+        const float ratio = float(beyondLag) / period;
+        if (std::fabs(ratio - std::round(ratio)) > 0.1f)
+            return 0.0f;
+    }
+    lastClarity = std::min(top, 1.0f);
+    return period;
+}
+
+// Parabolic interpolation of the NSDF around a key maximum: its lag and, in *top, height.
+float PitchTracker::Impl::refinePeak(std::size_t l, float *top) const
+{
     const float a = nsdf[l - 1], b = nsdf[l], c = nsdf[l + 1];
     const float denom = a - 2.0f * b + c;
     float shift = 0.0f;
-    float top = b;
+    *top = b;
     if (denom < 0.0f) {
         shift = std::clamp(0.5f * (a - c) / denom, -0.5f, 0.5f);
-        top = b - 0.25f * (a - c) * shift;
+        *top = b - 0.25f * (a - c) * shift;
     }
-    if (top < tuning.clarityThreshold)
-        return 0.0f;
-    lastClarity = std::min(top, 1.0f);
     return float(l) + shift;
+}
+
+// Spectrum power at the harmonics of rate / period up to topBin, each summed over the
+// bins of its main lobe: returns the power of every step-th harmonic, *all that of all.
+float PitchTracker::Impl::harmonicPower(float period, std::size_t step, float *all) const
+{
+    const float binsPerHarmonic = float(fftSize) / period;
+    const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
+    float shared = 0.0f, total = 0.0f;
+    for (std::size_t h = 1;; ++h) {
+        const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
+        if (b > topBin)
+            break;
+        float p = 0.0f;
+        for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth; ++i)
+            p += power[i];
+        total += p;
+        if (h % step == 0)
+            shared += p;
+    }
+    *all = total;
+    return shared;
 }
 
 PitchTracker::PitchTracker(double sampleRate, std::size_t windowSize)

@@ -13,7 +13,12 @@ struct PitchReading {
 
 // McLeod Pitch Method: normalized square difference function computed through an
 // FFT autocorrelation, first key maximum within a fraction of the highest one,
-// parabolic interpolation of its lag.
+// parabolic interpolation of its lag. The same FFT's power spectrum then checks the
+// pick against its harmonics while an attack settles: where no single period explains
+// the window (strings left ringing under the new note, a subharmonic or a resonance in
+// the attack) a key maximum at a whole fraction of the period whose harmonics carry
+// most of its series is taken instead, or no name is given until the attack settles.
+// A clear period longer than any nameable note (mains hum) vetoes a weaker pick.
 //
 // All buffers and FFT plans are made in the constructor; analyze() neither allocates
 // nor locks, so it can run on a real-time audio thread. An instance is not

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -43,6 +44,23 @@ double rms(const std::vector<float> &x)
 }
 
 double cents(double f, double reference) { return 1200.0 * std::log2(f / reference); }
+
+double midiHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+
+// Adds a plucked note begun `age` seconds before the end of x: harmonics falling as 1/h,
+// the higher ones dying faster.
+void addPluck(std::vector<float> &x, double f, double level, double age, double decay)
+{
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double t = age - double(x.size() - i) / kRate;
+        if (t < 0.0)
+            continue;
+        double v = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h * std::exp(-t * decay * (1.0 + 0.3 * h));
+        x[i] += float(level * v);
+    }
+}
 
 } // namespace
 
@@ -240,6 +258,117 @@ private slots:
         // A short buffer is analysed as it is.
         const std::vector<float> shortTone = tone(440.0, {0.3}, kWindow / 2);
         QCOMPARE_LT(std::fabs(cents(analyze(shortTone).frequency, 440.0)), 5.0);
+    }
+
+    // Strings left ringing share a long common period with a new note; while the new
+    // note's attack settles the NSDF peaks highest there, and a tracker that takes it
+    // names a subharmonic of the new note (or the ringing notes' root).
+    void namesNewestOfRingingNotes_data()
+    {
+        QTest::addColumn<QList<int>>("ringing");  // MIDI keys, struck 3, 2 and 1 s before the new one
+        QTest::addColumn<int>("newest");
+        QTest::addColumn<double>("age");          // seconds since the new note was struck
+
+        QTest::newRow("G2 B2 D3 then G3") << QList<int>{43, 47, 50} << 55 << 0.075;
+        QTest::newRow("D3 A3 D4 then F#4") << QList<int>{50, 57, 62} << 66 << 0.06;
+        QTest::newRow("A2 E3 A3 then C#4") << QList<int>{45, 52, 57} << 61 << 0.06;
+        QTest::newRow("E3 G3 B3 then E4") << QList<int>{52, 55, 59} << 64 << 0.06;
+        QTest::newRow("E4 B3 G3 then B4, 60 ms") << QList<int>{64, 59, 55} << 71 << 0.06;
+        QTest::newRow("E4 B3 G3 then B4, 75 ms") << QList<int>{64, 59, 55} << 71 << 0.075;
+    }
+
+    void namesNewestOfRingingNotes()
+    {
+        QFETCH(QList<int>, ringing);
+        QFETCH(int, newest);
+        QFETCH(double, age);
+
+        std::vector<float> x(kWindow, 0.0f);
+        for (qsizetype i = 0; i < ringing.size(); ++i)
+            addPluck(x, midiHz(ringing[i]), 0.3, double(ringing.size() - i) + age, 0.5);
+        addPluck(x, midiHz(newest), 0.3, age, 0.5);
+
+        const PitchReading r = analyze(x);
+        QVERIFY2(r.frequency > 0.0f, "no pitch found");
+        QVERIFY2(std::fabs(cents(r.frequency, midiHz(newest))) < 50.0, qPrintable(QString::number(r.frequency)));
+    }
+
+    // An overdriven attack: a clipped, slightly inharmonic string swelling in under a
+    // burst of distortion noise and a faint 2 kHz ring. Every analysis through its first
+    // 250 ms names nothing or the string within a semitone, up to octaves: the unsettled
+    // attack may read a little sharp, never a note away.
+    void overdrivenAttackIsNotNamedOff_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("E2") << 82.41;
+        QTest::newRow("A2") << 110.0;
+    }
+
+    void overdrivenAttackIsNotNamedOff()
+    {
+        QFETCH(double, frequency);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> uniform(0.0, 2.0 * std::numbers::pi);
+        std::normal_distribution<double> gauss(0.0, 1.0);
+        double phases[31];
+        for (double &p : phases)
+            p = uniform(rng);
+        double noise = 0.0;
+        for (std::size_t i = onset; i < x.size(); ++i) {
+            const double t = double(i - onset) / kRate;
+            double v = 0.0;
+            for (int h = 1; h <= 30; ++h) {
+                const double fh = h * frequency * std::sqrt(1.0 + 0.0005 * h * h);
+                if (fh > 5000.0)
+                    break;
+                v += std::sin(2.0 * std::numbers::pi * fh * t + phases[h]) / std::sqrt(double(h));
+            }
+            v = std::clamp(3.0 * v, -1.0, 1.0) * 0.1 * std::min(1.0, t / 0.08);
+            noise = 0.7 * noise + 0.3 * gauss(rng);
+            v += 0.03 * noise * std::exp(-t * 15.0) + 0.02 * std::sin(2.0 * std::numbers::pi * 2000.0 * t);
+            x[i] = float(v);
+        }
+
+        int named = 0;
+        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (r.frequency <= 0.0f)
+                continue;
+            ++named;
+            const double semitones = cents(r.frequency, frequency) / 100.0;
+            QVERIFY2(std::fabs(semitones - 12.0 * std::round(semitones / 12.0)) < 1.0,
+                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
+        }
+        QCOMPARE_GE(named, 15);  // and the settled string is named
+    }
+
+    // A guitar tuned a little off is still named by its nearest note.
+    void detunedNoteNamesNearest_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("detune");  // cents
+
+        for (int key : {40, 45, 52, 59, 64, 76, 88}) {
+            for (double detune : {-30.0, 30.0})
+                QTest::addRow("MIDI %d %+g cents", key, detune) << key << detune;
+        }
+    }
+
+    void detunedNoteNamesNearest()
+    {
+        QFETCH(int, key);
+        QFETCH(double, detune);
+
+        const double f = midiHz(key) * std::pow(2.0, detune / 1200.0);
+        std::vector<float> x(kWindow, 0.0f);
+        addPluck(x, f, 0.3, 0.5, 1.0);
+        const PitchReading r = analyze(x);
+        QVERIFY2(r.frequency > 0.0f, "no pitch found");
+        QCOMPARE_LT(std::fabs(cents(r.frequency, f)), 5.0);
+        QCOMPARE(std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0)), long(key));
     }
 
     void otherSampleRates_data()
