@@ -52,3 +52,15 @@ bench-startup: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Every fuzz target for FUZZ_SECONDS (60) each, under ASan and UBSan (fuzz/run.sh).
+.PHONY: fuzz
+fuzz: deps
+	@fuzz/run.sh
+
+# Ten 100-note games at the fastest speed on the virtual microphone: RSS and
+# timer drift (bench/soak/run.sh); about half an hour.
+.PHONY: bench-soak
+bench-soak: build
+	@cmake --build $(BUILD_DIR) --target bench_soak
+	@bench/soak/run.sh $(BUILD_DIR)

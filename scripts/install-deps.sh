@@ -8,7 +8,7 @@ packages=(
   # build
   cmake make g++ ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-multimedia-dev libgl-dev libvulkan-dev libxkbcommon-dev libfftw3-dev
+  qt6-multimedia-dev libgl-dev libvulkan-dev libxkbcommon-dev libfftw3-dev libsndfile1-dev
   # run
   qt6-qpa-plugins qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-window
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-layouts

@@ -85,14 +85,15 @@ GameSettings::GameSettings(KeyValueStore& store, QObject* parent)
     m_hasSeenOnboarding = m_store.boolValue(Key::hasSeenOnboarding);
     m_gameCount = m_store.int64Value(Key::gameCount);
     m_hasRequestedReview = m_store.boolValue(Key::hasRequestedReview);
-    m_notesToBePlayed = usableNotesToBePlayed(m_store.int64Value(Key::notesToBePlayed));
-    m_noteDropFrequency = usableNoteDropFrequency(m_store.doubleValue(Key::noteDropFrequency));
-    m_amplitudeThreshold = usableAmplitudeThreshold(m_store.floatValue(Key::amplitudeThreshold));
+    m_notesToBePlayed = storedNotesToBePlayed(m_store.int64Value(Key::notesToBePlayed));
+    m_noteDropFrequency = storedNoteDropFrequency(m_store.doubleValue(Key::noteDropFrequency));
+    m_amplitudeThreshold = storedAmplitudeThreshold(m_store.floatValue(Key::amplitudeThreshold));
     m_willShowFlats = m_store.boolValue(Key::willShowFlats);
     m_notesToAvoid = decodeStringArray(m_store.bytesValue(Key::notesToAvoid)).value_or(QStringList{});
     m_guitarStringsToAvoid = decodeGuitarStrings(m_store.bytesValue(Key::guitarStringsToAvoid));
     m_achievements = loadAchievements();
     saveAchievements();
+    m_settingsRecoveryMessage = m_store.recoveryNotice().value_or(QString());
 }
 
 qint64 GameSettings::countFromNumber(double value)
@@ -123,6 +124,27 @@ double GameSettings::usableNoteDropFrequency(double stored)
 float GameSettings::usableAmplitudeThreshold(float stored)
 {
     return std::isfinite(stored) && stored != 0.0f ? stored : defaultAmplitudeThreshold;
+}
+
+qint64 GameSettings::storedNotesToBePlayed(qint64 stored)
+{
+    return stored >= 20 && stored <= 100 ? stored : defaultNotesToBePlayed;
+}
+
+double GameSettings::storedNoteDropFrequency(double stored)
+{
+    return stored >= 1.5 && stored <= 5.0 ? stored : defaultNoteDropFrequency;
+}
+
+float GameSettings::storedAmplitudeThreshold(float stored)
+{
+    return stored >= 0.015f && stored <= 0.255f ? stored : defaultAmplitudeThreshold;
+}
+
+void GameSettings::dismissSettingsRecoveryMessage()
+{
+    m_settingsRecoveryMessage.clear();
+    emit settingsRecoveryMessageChanged();
 }
 
 void GameSettings::setStoredBool(bool& member, bool value, const QString& key, void (GameSettings::*changed)())

@@ -37,6 +37,9 @@ class GameSettings : public QObject {
     Q_PROPERTY(QStringList notesToAvoid READ notesToAvoid WRITE setNotesToAvoid NOTIFY notesToAvoidChanged)
     Q_PROPERTY(QStringList guitarStringsToAvoid READ guitarStringsToAvoidNames WRITE setGuitarStringsToAvoidNames NOTIFY guitarStringsToAvoidChanged)
     Q_PROPERTY(double notesToBePlayed READ notesToBePlayedNumber WRITE setNotesToBePlayedNumber NOTIFY notesToBePlayedChanged)
+    // Empty unless the settings file was damaged and had to be repaired or
+    // replaced at this start; then the words to show the player, once.
+    Q_PROPERTY(QString settingsRecoveryMessage READ settingsRecoveryMessage NOTIFY settingsRecoveryMessageChanged)
 
 public:
     static constexpr qint64 defaultNotesToBePlayed = 20;
@@ -52,11 +55,18 @@ public:
     // The one instance the application uses, over the per-user store.
     static GameSettings& shared();
 
-    // Values no control can produce (a length or a speed of zero or less, a
-    // speed or threshold that is not a number) read as the defaults.
+    // Values no game can run with (a length or a speed of zero or less, a
+    // speed or threshold that is not a number) are used as the defaults.
     static qint64 usableNotesToBePlayed(qint64 stored);
     static double usableNoteDropFrequency(double stored);
     static float usableAmplitudeThreshold(float stored);
+    // What a stored value loads as: one that no control can produce (a length
+    // outside 20...100 notes, a speed outside 1.5...5 seconds, a threshold
+    // outside the slider's 0.02...0.25 with half a step to spare, anything
+    // that is not a number) reads as the default.
+    static qint64 storedNotesToBePlayed(qint64 stored);
+    static double storedNoteDropFrequency(double stored);
+    static float storedAmplitudeThreshold(float stored);
 
     double noteDropAnimationTime() const { return m_noteDropAnimationTime; }
 
@@ -121,6 +131,10 @@ public:
     qint64 notesToBePlayed() const { return m_notesToBePlayed; }
     void setNotesToBePlayed(qint64 value);
 
+    QString settingsRecoveryMessage() const { return m_settingsRecoveryMessage; }
+    // The player has seen the message; it is not shown again.
+    Q_INVOKABLE void dismissSettingsRecoveryMessage();
+
 signals:
     void gameScoreChanged();
     void achievementsChanged();
@@ -140,6 +154,7 @@ signals:
     void notesToAvoidChanged();
     void guitarStringsToAvoidChanged();
     void notesToBePlayedChanged();
+    void settingsRecoveryMessageChanged();
 
 private:
     void setStoredBool(bool& member, bool value, const QString& key, void (GameSettings::*changed)());
@@ -166,4 +181,5 @@ private:
     QStringList m_notesToAvoid;
     QList<GuitarString> m_guitarStringsToAvoid;
     qint64 m_notesToBePlayed = defaultNotesToBePlayed;
+    QString m_settingsRecoveryMessage;
 };

@@ -55,6 +55,7 @@ private slots:
     void assigningNoDateKeepsTheStoredOne();
     void achievementsStoredAsIdsInCatalogueOrder();
     void mutatedFilesLoad();
+    void damagedFileIsToldOnce();
 };
 
 void TestGameSettings::defaultsOnAnEmptyFile()
@@ -167,7 +168,16 @@ void TestGameSettings::unusableNumbersReadAsDefaults_data()
     QTest::newRow("zeros") << "notesToBePlayed=0\nnoteDropFrequency=0\namplitudeThreshold=0"_ba
                            << qint64(20) << 4.0 << 0.09f;
     QTest::newRow("negative") << "notesToBePlayed=-5\nnoteDropFrequency=-1\namplitudeThreshold=-0.5"_ba
-                              << qint64(20) << 4.0 << -0.5f;
+                              << qint64(20) << 4.0 << 0.09f;
+    QTest::newRow("the controls' ends") << "notesToBePlayed=20\nnoteDropFrequency=5\namplitudeThreshold=0.02"_ba
+                                        << qint64(20) << 5.0 << 0.02f;
+    QTest::newRow("no option, but between the ends") << "notesToBePlayed=30\nnoteDropFrequency=2.5"_ba
+                                                     << qint64(30) << 2.5 << 0.09f;
+    // A note every event-loop turn; every sound heard as a note.
+    QTest::newRow("finite but absurd") << "notesToBePlayed=1000000000\nnoteDropFrequency=1e-300\namplitudeThreshold=-1e30"_ba
+                                       << qint64(20) << 4.0 << 0.09f;
+    QTest::newRow("just beyond the controls") << "notesToBePlayed=101\nnoteDropFrequency=1.4\namplitudeThreshold=0.3"_ba
+                                              << qint64(20) << 4.0 << 0.09f;
     QTest::newRow("not numbers") << "notesToBePlayed=lots\nnoteDropFrequency=nan\namplitudeThreshold=nan"_ba
                                  << qint64(20) << 4.0 << 0.09f;
     QTest::newRow("infinite") << "noteDropFrequency=inf\namplitudeThreshold=-inf"_ba
@@ -328,6 +338,24 @@ void TestGameSettings::mutatedFilesLoad()
         }
         QFile::remove(path);
     }
+}
+
+void TestGameSettings::damagedFileIsToldOnce()
+{
+    TempSettingsFile file("[General]\ncurrentStreak=5\nhasSeenOnboarding=true\nk=@Variant(\\0\\0\\0\\t\\0\\0\\0\\0)\n");
+    {
+        KeyValueStore store(file.path());
+        GameSettings settings(store);
+        QVERIFY(settings.settingsRecoveryMessage().contains(u"damaged"_s));
+        QCOMPARE(settings.currentStreak(), qint64(5));
+        QCOMPARE(settings.hasSeenOnboarding(), true);
+        QSignalSpy changed(&settings, &GameSettings::settingsRecoveryMessageChanged);
+        settings.dismissSettingsRecoveryMessage();
+        QVERIFY(settings.settingsRecoveryMessage().isEmpty());
+        QCOMPARE(changed.size(), 1);
+    }
+    KeyValueStore store(file.path());
+    QVERIFY(GameSettings(store).settingsRecoveryMessage().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestGameSettings)

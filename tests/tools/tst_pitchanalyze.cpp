@@ -1,11 +1,15 @@
-#include "WavFile.h"
+#include "AudioFile.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 #include <numbers>
+
+#include <sndfile.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +42,8 @@ QByteArray wav(quint16 tag, quint16 channels, quint32 rate, quint16 bits, const 
         put16(fmt, 22);
         put16(fmt, bits);
         put32(fmt, 0);
-        put16(fmt, tag);
-        fmt += QByteArray(14, '\0');
+        put16(fmt, tag); // the sub-format GUID: the tag, then the fixed rest
+        fmt += QByteArray("\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 14);
     }
     QByteArray body = "WAVE"_ba + "fmt "_ba;
     put32(body, quint32(fmt.size()));
@@ -71,6 +75,37 @@ std::vector<float> sine(float frequency, double rate, double seconds)
     return samples;
 }
 
+// Every frame of the first channel.
+std::vector<float> readAll(AudioFile& audio)
+{
+    std::vector<float> samples;
+    for (;;) {
+        const std::vector<float>& block = audio.readBlock();
+        if (block.empty())
+            return samples;
+        samples.insert(samples.end(), block.begin(), block.end());
+    }
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    QStringList lines;
+    QByteArray error;
+};
+
+ToolRun analyze(const QString& path)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(PITCH_ANALYZE), {path});
+    ToolRun run;
+    if (!tool.waitForFinished(30'000))
+        return run;
+    run.exitCode = tool.exitCode();
+    run.lines = QString::fromUtf8(tool.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    run.error = tool.readAllStandardError();
+    return run;
+}
+
 } // namespace
 
 class TestPitchAnalyze : public QObject {
@@ -82,6 +117,10 @@ private slots:
     void refusesWhatItCannotRead_data();
     void refusesWhatItCannotRead();
     void printsOneLinePerAnalysis();
+    void readsWhatPhonesAndRecordersMake_data();
+    void readsWhatPhonesAndRecordersMake();
+    void refusesSpecialFiles_data();
+    void refusesSpecialFiles();
 };
 
 void TestPitchAnalyze::readsSampleFormats_data()
@@ -118,11 +157,12 @@ void TestPitchAnalyze::readsSampleFormats()
 {
     QFETCH(QByteArray, file);
     QFETCH(QList<float>, expected);
-    const WavAudio audio = parseWav(file);
-    QVERIFY2(audio.error.isEmpty(), qPrintable(audio.error));
-    QCOMPARE(audio.samples.size(), std::size_t(expected.size()));
+    AudioFile audio = AudioFile::fromBytes(file);
+    QVERIFY2(audio.error().isEmpty(), qPrintable(audio.error()));
+    const std::vector<float> samples = readAll(audio);
+    QCOMPARE(samples.size(), std::size_t(expected.size()));
     for (qsizetype i = 0; i < expected.size(); ++i)
-        QVERIFY(std::fabs(audio.samples[std::size_t(i)] - expected[i]) < 1e-3f);
+        QVERIFY(std::fabs(samples[std::size_t(i)] - expected[i]) < 1e-3f);
 }
 
 void TestPitchAnalyze::refusesWhatItCannotRead_data()
@@ -136,7 +176,7 @@ void TestPitchAnalyze::refusesWhatItCannotRead_data()
     hugeChunk[19] = char(0x7f);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("not RIFF") << "just some text, not audio"_ba;
-    QTest::newRow("compressed") << wav(2, 1, 44100, 4, frames);
+    QTest::newRow("unknown encoding") << wav(0x1234, 1, 44100, 16, frames);
     QTest::newRow("no channels") << wav(1, 0, 44100, 16, frames);
     QTest::newRow("no rate") << wav(1, 1, 0, 16, frames);
     QTest::newRow("no data chunk") << wav(1, 1, 44100, 16, frames).left(36);
@@ -146,7 +186,9 @@ void TestPitchAnalyze::refusesWhatItCannotRead_data()
 void TestPitchAnalyze::refusesWhatItCannotRead()
 {
     QFETCH(QByteArray, file);
-    QVERIFY(!parseWav(file).error.isEmpty());
+    AudioFile audio = AudioFile::fromBytes(file);
+    readAll(audio);
+    QVERIFY(!audio.error().isEmpty());
 }
 
 void TestPitchAnalyze::printsOneLinePerAnalysis()
@@ -180,6 +222,66 @@ void TestPitchAnalyze::printsOneLinePerAnalysis()
     QVERIFY(tool.waitForFinished(30'000));
     QCOMPARE(tool.exitCode(), 1);
     QVERIFY(tool.readAllStandardError().startsWith("pitch-analyze: "));
+}
+
+void TestPitchAnalyze::readsWhatPhonesAndRecordersMake_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("WAV") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << u"wav"_s;
+    QTest::newRow("FLAC") << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << u"flac"_s;
+    QTest::newRow("Ogg Vorbis") << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << u"ogg"_s;
+    QTest::newRow("Ogg Opus") << (SF_FORMAT_OGG | SF_FORMAT_OPUS) << u"opus"_s;
+    QTest::newRow("MP3") << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) << u"mp3"_s;
+}
+
+// Encoded here by libsndfile itself, so the formats are those it reads.
+void TestPitchAnalyze::readsWhatPhonesAndRecordersMake()
+{
+    QFETCH(int, format);
+    QFETCH(QString, suffix);
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 1;
+    info.format = format;
+    if (!sf_format_check(&info))
+        QSKIP("this libsndfile does not write the format");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a440."_s + suffix);
+    {
+        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        QVERIFY2(file, sf_strerror(nullptr));
+        const std::vector<float> samples = sine(440.0f, 48000, 2.0);
+        QCOMPARE(sf_writef_float(file, samples.data(), sf_count_t(samples.size())), sf_count_t(samples.size()));
+        sf_close(file);
+    }
+    const ToolRun run = analyze(path);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.lines.first().startsWith(u"# time_s amplitude frequency_hz name (48000 Hz"_s));
+    const qsizetype named = std::count_if(run.lines.cbegin() + 1, run.lines.cend(),
+                                          [](const QString& line) { return line.endsWith(u" A"_s); });
+    QVERIFY2(named > (run.lines.size() - 1) * 9 / 10, qPrintable(run.lines.join(u'\n')));
+}
+
+void TestPitchAnalyze::refusesSpecialFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("endless device") << u"/dev/zero"_s; // read until memory ran out
+    QTest::newRow("pipe") << u"fifo"_s;                 // waited for a writer for ever
+    QTest::newRow("folder") << u"."_s;
+}
+
+void TestPitchAnalyze::refusesSpecialFiles()
+{
+    QFETCH(QString, path);
+    QTemporaryDir dir;
+    if (path == u"fifo") {
+        path = dir.filePath(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
+    const ToolRun run = analyze(path);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.error.startsWith("pitch-analyze: "), run.error.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPitchAnalyze)

@@ -3,6 +3,7 @@
 #include <QAudioSource>
 #include <QDebug>
 #include <QIODevice>
+#include <QMediaDevices>
 
 #include <chrono>
 #include <exception>
@@ -46,13 +47,38 @@ QString describeAudioError(QAudio::Error error)
     return u"Unknown audio error"_s;
 }
 
-CaptureWorker::CaptureWorker(std::size_t hop, const QAudioDevice& expectedInput,
-                             std::shared_ptr<std::atomic<int>> pendingReadings)
+CaptureWorker::CaptureWorker(std::size_t hop, std::shared_ptr<std::atomic<int>> pendingReadings)
     : m_hop(hop)
     , m_pendingReadings(std::move(pendingReadings))
 {
-    const int expectedRate = expectedInput.isNull() ? 0 : captureFormat(expectedInput).sampleRate();
-    planTap(expectedRate > 0 ? expectedRate : fallbackRate);
+}
+
+CaptureWorker::Inputs CaptureWorker::inputs()
+{
+    Inputs found;
+    for (const QAudioDevice& device : QMediaDevices::audioInputs())
+        found.ids.append(device.id());
+    const QAudioDevice defaultInput = QMediaDevices::defaultAudioInput();
+    found.defaultId = defaultInput.id();
+    if (!m_tap && !m_planning.valid()) {
+        const int expectedRate = defaultInput.isNull() ? 0 : captureFormat(defaultInput).sampleRate();
+        planTap(expectedRate > 0 ? expectedRate : fallbackRate);
+    }
+    return found;
+}
+
+void CaptureWorker::checkInputs()
+{
+    const Inputs found = inputs();
+    emit inputsChecked(found.ids, found.defaultId);
+}
+
+std::optional<QString> CaptureWorker::startDefault()
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        return u"No microphone is connected"_s;
+    return start(device);
 }
 
 CaptureWorker::~CaptureWorker()
@@ -79,6 +105,8 @@ std::optional<QString> CaptureWorker::start(const QAudioDevice& device)
     // A kept tap still holds the window heard before the last stop.
     if (m_tap)
         m_tap->reset();
+    m_allowance = maxBacklogSeconds * m_format.sampleRate();
+    m_sinceRead.start();
     connect(m_io, &QIODevice::readyRead, this, &CaptureWorker::readAvailable);
     return std::nullopt;
 }
@@ -107,10 +135,23 @@ void CaptureWorker::readAvailable()
     const int frameBytes = m_format.bytesPerFrame();
     if (!tap || frameBytes <= 0)
         return;
-    const qsizetype frames = bytes.size() / frameBytes;
+    qsizetype frames = bytes.size() / frameBytes;
+    qsizetype first = 0;
+    const double rate = m_format.sampleRate();
+    m_allowance = std::min(m_allowance + double(m_sinceRead.nsecsElapsed()) * 1e-9 * rate, maxBacklogSeconds * rate);
+    m_sinceRead.restart();
+    if (double(frames) > m_allowance) {
+        // A backlog: its older part is dropped, and so is the window heard
+        // before it, which no longer joins what follows.
+        first = frames - qsizetype(m_allowance);
+        frames -= first;
+        tap->reset();
+    }
+    m_allowance = std::max(0.0, m_allowance - double(frames));
     m_samples.resize(static_cast<std::size_t>(frames));
+    const char* data = bytes.constData() + first * frameBytes;
     for (qsizetype i = 0; i < frames; ++i)
-        m_samples[static_cast<std::size_t>(i)] = tapGain * m_format.normalizedSampleValue(bytes.constData() + i * frameBytes);
+        m_samples[static_cast<std::size_t>(i)] = tapGain * capturedSample(m_format.normalizedSampleValue(data + i * frameBytes));
 
     tap->push(m_samples, [this](const PitchTap::Reading& r, std::uint64_t) {
         if (m_pendingReadings->load() >= maxPendingReadings)

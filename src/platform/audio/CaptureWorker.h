@@ -5,6 +5,8 @@
 #include <QAudio>
 #include <QAudioDevice>
 #include <QAudioFormat>
+#include <QByteArrayList>
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
@@ -30,26 +32,48 @@ class QAudioSource;
 // it is ready. Until then the samples are read and dropped unanalysed. The tap
 // is kept across stop() and start() and replaced only when a capture's sample
 // rate differs from its own.
+//
+// The sound server is asked about its devices here too, never on the main
+// thread: a server that is stopped but not gone never answers, and Qt waits
+// for it without end. The first such question also starts the planning, for
+// the rate the default input would give.
+//
+// Sound that arrives faster than it can have been heard is a backlog (a
+// server that froze and thawed hands over all it kept): only its last
+// moments are analysed.
 class CaptureWorker : public QObject {
     Q_OBJECT
 
 public:
-    // Starts planning a tap for `expectedInput`, or for 48 kHz when it is null.
-    CaptureWorker(std::size_t hop, const QAudioDevice& expectedInput, std::shared_ptr<std::atomic<int>> pendingReadings);
+    struct Inputs {
+        QByteArrayList ids;
+        QByteArray defaultId; // empty when there is no default input
+    };
+
+    CaptureWorker(std::size_t hop, std::shared_ptr<std::atomic<int>> pendingReadings);
     // Waits for a planning still under way.
     ~CaptureWorker() override;
 
-    // Opens the input; it does not wait for the tap.
+    // The inputs the sound server offers; the first call starts planning.
+    Inputs inputs();
+    // Looks at the inputs and reports them with inputsChecked.
+    void checkInputs();
+    // Opens the default input; it does not wait for the tap.
+    std::optional<QString> startDefault();
     std::optional<QString> start(const QAudioDevice& device);
     void stop();
 
     // Readings the main thread has not handled yet; beyond this many, new
     // readings are dropped rather than queued.
     static constexpr int maxPendingReadings = 8;
+    // At most this much sound (in seconds) is analysed beyond what has been
+    // heard in real time since the last read.
+    static constexpr double maxBacklogSeconds = 0.25;
 
 signals:
     void reading(float amplitude, float frequency);
     void lost(const QString& description);
+    void inputsChecked(const QByteArrayList& inputs, const QByteArray& defaultInput);
 
 private:
     void readAvailable();
@@ -68,6 +92,17 @@ private:
     // Filled on a planning thread; read here only once it is ready.
     std::future<std::unique_ptr<PitchTap>> m_planning;
     std::vector<float> m_samples;
+    // Frames that real time allows to be analysed, as of the last read.
+    double m_allowance = 0.0;
+    QElapsedTimer m_sinceRead;
 };
 
 QString describeAudioError(QAudio::Error error);
+
+// A captured sample as the tap is given it: a float stream may carry values far
+// beyond full scale (or not numbers at all), which no microphone can have
+// heard; they are clipped to full scale, and what is not a number is silence.
+inline float capturedSample(float value)
+{
+    return value >= -1.0f && value <= 1.0f ? value : value > 1.0f ? 1.0f : value < -1.0f ? -1.0f : 0.0f;
+}

@@ -2,34 +2,26 @@
 
 #include "CaptureWorker.h"
 
-#include <QAudioDevice>
 #include <QDebug>
-#include <QMediaDevices>
+
+#include <exception>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArrayList inputIds()
-{
-    QByteArrayList ids;
-    for (const QAudioDevice& device : QMediaDevices::audioInputs())
-        ids.append(device.id());
-    return ids;
-}
+const QString notAnswering = u"The sound system does not answer"_s;
 
 } // namespace
 
 QtAudioEngine::QtAudioEngine(std::size_t hop, QObject* parent)
     : AudioEngine(parent)
+    , m_thread(new QThread)
     , m_pendingReadings(std::make_shared<std::atomic<int>>(0))
 {
-    const QAudioDevice defaultInput = QMediaDevices::defaultAudioInput();
-    m_thread.setObjectName(u"tonewise-capture"_s);
-    // Starts planning the tap on a thread of its own, so that neither this
-    // constructor nor the first start() waits for it.
-    m_worker = new CaptureWorker(hop, defaultInput, m_pendingReadings);
-    m_worker->moveToThread(&m_thread);
+    m_thread->setObjectName(u"tonewise-capture"_s);
+    m_worker = new CaptureWorker(hop, m_pendingReadings);
+    m_worker->moveToThread(m_thread);
     connect(m_worker, &CaptureWorker::reading, this, [this](float amplitude, float frequency) {
         --*m_pendingReadings;
         emit readingAvailable(amplitude, frequency);
@@ -38,55 +30,133 @@ QtAudioEngine::QtAudioEngine(std::size_t hop, QObject* parent)
         qWarning().noquote() << u"Microphone lost: %1"_s.arg(description);
         emit microphoneLost();
     });
-    m_thread.start();
+    connect(m_worker, &CaptureWorker::inputsChecked, this, &QtAudioEngine::inputsFound);
+    m_thread->start();
 
-    m_knownInputs = inputIds();
-    m_knownDefault = defaultInput.id();
+    // The first look at the inputs also starts planning the tap; nothing here
+    // waits for it.
+    auto found = std::make_shared<std::promise<bool>>();
+    m_firstInputs = found->get_future().share();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, found] {
+        const CaptureWorker::Inputs inputs = worker->inputs();
+        found->set_value(!inputs.defaultId.isEmpty());
+        emit worker->inputsChecked(inputs.ids, inputs.defaultId);
+    });
     m_routePoll.setInterval(1000);
     connect(&m_routePoll, &QTimer::timeout, this, &QtAudioEngine::pollInputs);
     m_routePoll.start();
 }
 
 // Main thread. The worker goes on the capture thread, which deletes it along
-// with its source and waits for a planning still under way.
+// with its source and waits for a planning still under way. A capture thread
+// held up by the sound server is left behind rather than waited for.
 QtAudioEngine::~QtAudioEngine()
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { delete worker; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_routePoll.stop();
+    if (m_unanswered.valid())
+        m_unanswered.wait_for(answerTimeout);
+    const bool deleted = ask([](CaptureWorker& worker) {
+                             delete &worker;
+                             return true;
+                         }).has_value();
+    if (deleted)
+        m_thread->quit();
+    if (deleted && m_thread->wait(QDeadlineTimer(answerTimeout))) {
+        delete m_thread;
+        return;
+    }
+    qWarning().noquote() << u"%1; its thread is left behind."_s.arg(notAnswering);
+    if (!deleted) {
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker, thread = m_thread] {
+            delete worker;
+            thread->quit();
+        });
+    }
 }
 
+template <typename Task>
+auto QtAudioEngine::ask(Task task) const -> std::optional<decltype(task(std::declval<CaptureWorker&>()))>
+{
+    using Result = decltype(task(std::declval<CaptureWorker&>()));
+    if (!workerAnswers())
+        return std::nullopt;
+    auto promise = std::make_shared<std::promise<Result>>();
+    std::future<Result> answer = promise->get_future();
+    auto done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> finished = done->get_future().share();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, task, promise, done] {
+        promise->set_value(task(*worker));
+        done->set_value();
+    });
+    if (answer.wait_for(answerTimeout) != std::future_status::ready) {
+        m_unanswered = finished;
+        return std::nullopt;
+    }
+    return answer.get();
+}
+
+bool QtAudioEngine::workerAnswers() const
+{
+    if (m_unanswered.valid() && m_unanswered.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    m_unanswered = {};
+    return true;
+}
+
+// Main thread. Until the first look at the inputs has come back, waits for
+// it; from then on, what the last poll found.
 bool QtAudioEngine::isInputAvailable() const
 {
-    return !QMediaDevices::defaultAudioInput().isNull();
+    if (!m_firstInputs.valid())
+        return !m_knownDefault.isEmpty();
+    if (m_firstInputs.wait_for(answerTimeout) != std::future_status::ready) {
+        qWarning().noquote() << notAnswering;
+        return false;
+    }
+    return m_firstInputs.get();
 }
 
-// Main thread; blocks while the capture thread opens the input, never for the
-// tap's planning.
+// Main thread; waits while the capture thread opens the input, never for the
+// tap's planning, and never longer than answerTimeout.
 std::optional<QString> QtAudioEngine::start()
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
-        return u"No microphone is connected"_s;
-    std::optional<QString> error;
-    QMetaObject::invokeMethod(m_worker, [&] { error = m_worker->start(device); }, Qt::BlockingQueuedConnection);
-    return error;
+    const auto error = ask([](CaptureWorker& worker) { return worker.startDefault(); });
+    if (!error) {
+        // Should the input open after all, it is closed again.
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(); });
+        return notAnswering;
+    }
+    return *error;
 }
 
-// Main thread; blocks while the capture thread closes the input. Readings
+// Main thread; waits while the capture thread closes the input. Readings
 // already queued may still arrive after it returns.
 void QtAudioEngine::stop()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
+    if (!ask([](CaptureWorker& worker) {
+            worker.stop();
+            return true;
+        }))
+        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->stop(); });
 }
 
 void QtAudioEngine::pollInputs()
 {
-    QByteArrayList inputs = inputIds();
-    QByteArray defaultInput = QMediaDevices::defaultAudioInput().id();
-    if (inputs == m_knownInputs && defaultInput == m_knownDefault)
+    if (m_pollUnderWay)
+        return; // the last question is still unanswered
+    m_pollUnderWay = true;
+    QMetaObject::invokeMethod(m_worker, &CaptureWorker::checkInputs);
+}
+
+void QtAudioEngine::inputsFound(const QByteArrayList& inputs, const QByteArray& defaultInput)
+{
+    m_pollUnderWay = false;
+    const bool first = m_firstInputs.valid();
+    m_firstInputs = {};
+    if (!first && inputs == m_knownInputs && defaultInput == m_knownDefault)
         return;
-    m_knownInputs = std::move(inputs);
-    m_knownDefault = std::move(defaultInput);
-    emit routeChanged();
+    m_knownInputs = inputs;
+    m_knownDefault = defaultInput;
+    if (!first)
+        emit routeChanged();
 }

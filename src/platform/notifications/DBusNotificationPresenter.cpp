@@ -27,6 +27,12 @@ void whenAnswered(const QDBusPendingCall& call, Handler handler)
                      });
 }
 
+// D-Bus strings end at the first NUL; one in a stored text would cut it short.
+QString busText(QString text)
+{
+    return text.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+}
+
 std::optional<QString> notConnected(const QDBusConnection& bus)
 {
     if (bus.isConnected())
@@ -87,8 +93,9 @@ void DBusNotificationPresenter::show(const NotificationContent& content, ShowAns
         else
             hints.insert(u"suppress-sound"_s, true);
         auto notify = QDBusMessage::createMethodCall(service, path, interface, u"Notify"_s);
-        notify << appName << 0u << QString() << content.title
-               << (markup ? content.body.toHtmlEscaped() : content.body) << QStringList() << hints << -1;
+        const QString body = busText(content.body);
+        notify << appName << 0u << QString() << busText(content.title) << (markup ? body.toHtmlEscaped() : body)
+               << QStringList() << hints << -1;
         whenAnswered(connection.asyncCall(notify), [answer](const QDBusPendingCall& notifyReply) {
             if (notifyReply.isError())
                 answer(notifyReply.error().message());

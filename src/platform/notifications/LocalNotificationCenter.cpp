@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "Clock.h"
 #include "DBusNotificationPresenter.h"
+#include "RegularFile.h"
 
 #include <QDebug>
 #include <QDir>
@@ -12,9 +13,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
-#include <QSaveFile>
+#include <QHash>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QTimeZone>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -49,7 +61,9 @@ std::optional<int> takeComponent(const QJsonObject& object, const QString& key, 
     if (value.isUndefined())
         return std::nullopt;
     const double number = value.toDouble(0.5);
-    if (!value.isDouble() || number != static_cast<double>(static_cast<int>(number))) {
+    // Range first: converting a double beyond int is undefined.
+    if (!value.isDouble() || !(number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+        || number != std::trunc(number)) {
         ok = false;
         return std::nullopt;
     }
@@ -217,26 +231,36 @@ bool LocalNotificationCenter::hasUpcomingRequest() const
 
 void LocalNotificationCenter::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    // Not followed: the next save would write over the file the link names.
+    const RegularFile::Read read = RegularFile::read(m_filePath, maxFileBytes, false);
+    if (!read.exists)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << u"Pending notifications cannot be read from %1: %2"_s.arg(m_filePath, file.errorString());
+    if (!read.contents || read.contents->truncated) {
+        const QString reason = read.contents ? u"it is far larger than any list of reminders"_s : read.error;
+        qWarning().noquote() << u"Pending notifications cannot be read from %1 (%2); they start empty."_s.arg(m_filePath, reason);
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(read.contents->bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()
         || !document.object().value(Field::requests).isArray()) {
         qWarning().noquote() << u"Pending notifications in %1 are damaged and were dropped."_s.arg(m_filePath);
         return;
     }
+    // A later request replaces an earlier one with the same identifier and
+    // takes its place at the end, as addRequest() does.
+    QList<Entry> entries;
+    QHash<QString, qsizetype> lastIndex;
     for (const QJsonValue& value : document.object().value(Field::requests).toArray()) {
         const auto entry = fromJson(value);
         if (!entry)
             continue;
-        m_entries.removeIf([&entry](const Entry& e) { return e.request.identifier == entry->first.identifier; });
-        m_entries.append({entry->first, entry->second});
+        lastIndex.insert(entry->first.identifier, entries.size());
+        entries.append({entry->first, entry->second});
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (lastIndex.value(entries[i].request.identifier) == i)
+            m_entries.append(std::move(entries[i]));
     }
 }
 
@@ -250,9 +274,18 @@ std::optional<QString> LocalNotificationCenter::save(const QList<Entry>& entries
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
         return u"Cannot create the folder %1"_s.arg(folder);
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    // Written beside the file and renamed over it, so that a link in its place
+    // is replaced rather than followed (QSaveFile would write to its target).
+    QTemporaryFile file(m_filePath + u".XXXXXX"_s);
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
         return u"Cannot write %1: %2"_s.arg(m_filePath, file.errorString());
+#ifdef Q_OS_UNIX
+    ::fsync(file.handle());
+#endif
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(m_filePath).constData()) != 0)
+        return u"Cannot write %1: %2"_s.arg(m_filePath, QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
     return std::nullopt;
 }
 

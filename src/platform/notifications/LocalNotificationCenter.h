@@ -23,6 +23,10 @@ public:
     LocalNotificationCenter(QString filePath, const Clock& clock, NotificationPresenter& presenter,
                             QObject* parent = nullptr);
 
+    // The file is read only when it is a regular file of at most this size,
+    // far beyond what any list of reminders needs.
+    static constexpr qint64 maxFileBytes = qint64(64) << 20;
+
     // Over the per-user data folder, the system clock and the session bus.
     static LocalNotificationCenter& shared();
     static QString defaultFilePath();

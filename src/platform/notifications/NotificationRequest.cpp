@@ -42,12 +42,26 @@ std::optional<QDateTime> CalendarTrigger::nextFiringDate(const QDateTime& after)
         if (*c.year > first.year())
             first = QDate(*c.year, 1, 1);
     }
-    for (qint64 offset = 0; offset <= searchDays; ++offset) {
-        const QDate date = first.addDays(offset);
+    // Day by day, but a month or a day of the month that cannot match is
+    // skipped whole: a trigger that matches rarely or never (29 or 30
+    // February) is answered in a few dozen steps, not thousands.
+    if (c.month && c.day && !QDate::isValid(2000, *c.month, *c.day))
+        return std::nullopt; // no year has that day (2000 was a leap year)
+    const QDate last = first.addDays(searchDays);
+    QDate date = first;
+    while (date.isValid() && date <= last) {
         if (c.year && date.year() != *c.year)
             return std::nullopt;
-        if (!matches(c.month, date.month()) || !matches(c.day, date.day()))
+        const QDate nextMonth = QDate(date.year(), date.month(), 1).addMonths(1);
+        if (!matches(c.month, date.month())) {
+            date = QDate(date.month() < *c.month ? date.year() : date.year() + 1, *c.month, 1);
             continue;
+        }
+        if (!matches(c.day, date.day())) {
+            date = date.day() < *c.day && *c.day <= date.daysInMonth() ? QDate(date.year(), date.month(), *c.day)
+                                                                        : nextMonth;
+            continue;
+        }
         for (int hour = c.hour.value_or(0); hour <= c.hour.value_or(23); ++hour) {
             for (int minute = c.minute.value_or(0); minute <= c.minute.value_or(59); ++minute) {
                 QDateTime candidate = after;
@@ -57,6 +71,7 @@ std::optional<QDateTime> CalendarTrigger::nextFiringDate(const QDateTime& after)
                     return candidate;
             }
         }
+        date = date.addDays(1);
     }
     return std::nullopt;
 }

@@ -1,20 +1,36 @@
 #include "KeyValueStore.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QStandardPaths>
 
 #include <cmath>
 #include <limits>
 
 using namespace Qt::StringLiterals;
 
+// By its path rather than by organisation and application name: QSettings
+// reads the file as soon as it is made, so the file must be looked at first.
 KeyValueStore::KeyValueStore()
-    : m_settings(QSettings::IniFormat, QSettings::UserScope, u"Tonewise"_s, u"Tonewise"_s)
+    : KeyValueStore(defaultFilePath())
 {
 }
 
 KeyValueStore::KeyValueStore(const QString& filePath)
-    : m_settings(filePath, QSettings::IniFormat)
+    : m_guard(filePath)
+    , m_settings(m_guard.path(), QSettings::IniFormat)
 {
+}
+
+QString KeyValueStore::defaultFilePath()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    // Where QSettings keeps the per-user IniFormat file of "Tonewise"/"Tonewise".
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(u"Tonewise/Tonewise.ini"_s);
+#else
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"Tonewise"_s, u"Tonewise"_s).fileName();
+#endif
 }
 
 KeyValueStore& KeyValueStore::shared()
@@ -154,8 +170,10 @@ void KeyValueStore::setStringList(const QString& key, const QStringList& value)
 
 void KeyValueStore::write(const QString& key, const QVariant& value)
 {
+    m_guard.checkBeforeSync();
     m_settings.setValue(key, value);
     m_settings.sync();
+    m_guard.noteSynced();
     if (m_settings.status() == QSettings::AccessError && !m_reportedWriteFailure) {
         m_reportedWriteFailure = true;
         qWarning().noquote() << u"Settings cannot be saved to %1; changes last only until Tonewise quits."_s

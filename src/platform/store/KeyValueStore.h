@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsFileGuard.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSettings>
@@ -12,15 +14,20 @@
 // at once. The typed getters read back any form the file holds: INI hands
 // bools and numbers back as text, and an empty list back as an invalid value.
 // An absent or unreadable value reads as false, 0, 0.0 or none. Dates are kept
-// as ISO 8601 text with their UTC offset.
+// as ISO 8601 text with their UTC offset. A damaged file is repaired before it
+// is read (see SettingsFileGuard); recoveryNotice() then tells the player.
 class KeyValueStore {
 public:
     KeyValueStore();                                 // the per-user config file
     explicit KeyValueStore(const QString& filePath); // tests give their own file
 
     static KeyValueStore& shared();
+    // The per-user config file: Tonewise/Tonewise.ini in the XDG config folder.
+    static QString defaultFilePath();
 
     QString fileName() const;
+    // Set when the file had to be repaired or replaced as it was opened.
+    const std::optional<QString>& recoveryNotice() const { return m_guard.notice(); }
     bool contains(const QString& key) const;
 
     bool boolValue(const QString& key) const;
@@ -42,6 +49,7 @@ public:
 private:
     void write(const QString& key, const QVariant& value);
 
+    SettingsFileGuard m_guard;
     QSettings m_settings;
     bool m_reportedWriteFailure = false;
 };

@@ -2,6 +2,11 @@
 
 #include <QProcess>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -42,9 +47,20 @@ QUrl MailView::supportMailUrl(const QString& address)
 QString MailView::mimeDefaultMailHandler()
 {
     QProcess query;
+#ifdef Q_OS_UNIX
+    // A group of its own: xdg-mime is a script, and what it starts must go
+    // with it when it does not answer.
+    query.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
     query.start(u"xdg-mime"_s, {u"query"_s, u"default"_s, u"x-scheme-handler/mailto"_s});
-    if (!query.waitForFinished(5'000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) {
+    if (!query.waitForFinished(handlerQueryTimeoutMs) || query.exitStatus() != QProcess::NormalExit
+        || query.exitCode() != 0) {
+#ifdef Q_OS_UNIX
+        if (const qint64 pid = query.processId(); pid > 0)
+            ::kill(-static_cast<pid_t>(pid), SIGKILL);
+#endif
         query.kill();
+        query.waitForFinished(1000);
         return {};
     }
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
@@ -52,7 +68,13 @@ QString MailView::mimeDefaultMailHandler()
 
 bool MailView::canSendMail() const
 {
-    return !m_mailHandler().isEmpty();
+    // One question per sheet: asked when mail is offered and again when the
+    // composer is made, the desktop is asked only once.
+    if (!m_lastAnswer.isValid() || m_lastAnswer.hasExpired(answerKeptMs)) {
+        m_canSendMail = !m_mailHandler().isEmpty();
+        m_lastAnswer.start();
+    }
+    return m_canSendMail;
 }
 
 void MailView::makeComposer()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -41,7 +42,12 @@ public:
     // mailto: to `address` with the subject "Tonewise Support" and an empty
     // body; every part is percent-encoded, so the address cannot add headers.
     static QUrl supportMailUrl(const QString& address = supportAddress());
+    // Empty as well when the desktop does not answer within the timeout; the
+    // query and whatever it started are then ended.
     static QString mimeDefaultMailHandler();
+    static constexpr int handlerQueryTimeoutMs = 2000;
+    // How long an answer of canSendMail() is reused.
+    static constexpr qint64 answerKeptMs = 30'000;
 
     Q_INVOKABLE bool canSendMail() const;
 
@@ -63,6 +69,8 @@ signals:
 
 private:
     HandlerQuery m_mailHandler;
+    mutable QElapsedTimer m_lastAnswer;
+    mutable bool m_canSendMail = false;
     UrlOpener m_openUrl;
     bool m_isShowing = false;
     bool m_opened = false;

@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -73,6 +74,11 @@ bool FileCrashReporter::writeReport(const QString& fileName, const QJsonObject& 
     constexpr auto ownerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     constexpr auto ownerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
+    // Not followed: the folder a link names is not Tonewise's to make private.
+    if (QFileInfo(m_folder).isSymLink()) {
+        qWarning().noquote() << u"Crash reports cannot be kept: %1 is a link to another folder"_s.arg(m_folder);
+        return false;
+    }
     const QDir dir(m_folder);
     if (!dir.exists() && !QDir().mkpath(m_folder)) {
         qWarning().noquote() << u"Crash reports cannot be kept: cannot create %1"_s.arg(m_folder);

@@ -23,7 +23,11 @@
 #include <map>
 #include <numbers>
 
+#include <csignal>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -115,6 +119,7 @@ private slots:
     void unpluggedMicrophoneComesBack();
     void noServerMeansNoAccess();
     void serverLossRaisesTheAlert();
+    void frozenServerHoldsNothingUp();
 };
 
 // Qt connects to the sound server once per process, so each set-up runs in a
@@ -128,6 +133,8 @@ void TestAudioEngine::init()
         scenario = "no-server";
     else if (function == "serverLossRaisesTheAlert")
         scenario = "server-loss";
+    else if (function == "frozenServerHoldsNothingUp")
+        scenario = "frozen-server";
     if (qgetenv("TONEWISE_AUDIO_SCENARIO") != scenario)
         QSKIP("runs in another audio set-up");
     if (scenario == "virtual-mic" && virtualMicDir().isEmpty())
@@ -212,7 +219,8 @@ void TestAudioEngine::hostileStreamNamesNothing()
 
     std::vector<float> hostile = filled(std::numeric_limits<float>::quiet_NaN(), 0.5);
     for (const float value : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                              std::numeric_limits<float>::denorm_min(), 1e-39f, 0.7f, -1.0f, 1.0f}) {
+                              std::numeric_limits<float>::denorm_min(), 1e-39f, 0.7f, -1.0f, 1.0f,
+                              3e38f, -1e30f}) { // far beyond full scale: the tracker's sums overflowed
         const auto segment = filled(value, 0.3);
         hostile.insert(hostile.end(), segment.begin(), segment.end());
     }
@@ -284,6 +292,60 @@ void TestAudioEngine::serverLossRaisesTheAlert()
     const double before = cpuSeconds();
     QTest::qWait(2000);
     QVERIFY2(cpuSeconds() - before < 1.0, qPrintable(QString::number(cpuSeconds() - before)));
+    listening.vm.quitGame();
+}
+
+// A sound server that is stopped (SIGSTOP), not gone, answers nothing; when
+// it is continued it hands over everything it kept at once.
+void TestAudioEngine::frozenServerHoldsNothingUp()
+{
+    QTemporaryDir dir;
+    QCOMPARE(QProcess::execute(virtualMicScript, {u"start"_s, dir.path()}), 0);
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.path()) + "/native");
+    auto stopServer = qScopeGuard([&] { QProcess::execute(virtualMicScript, {u"stop"_s, dir.path()}); });
+    QFile pidFile(dir.filePath(u"pulseaudio.pid"_s));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const pid_t server = pid_t(pidFile.readAll().trimmed().toInt());
+    QVERIFY(server > 0);
+    auto thaw = qScopeGuard([server] { ::kill(server, SIGCONT); });
+
+    // Frozen before the engine is made: the game starts without the microphone.
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+    {
+        Listening listening;
+        QCOMPARE(listening.vm.hasMicrophoneAccess(), false);
+        QCOMPARE(listening.vm.showMicAccessAlert(), true);
+        QCOMPARE(::kill(server, SIGCONT), 0);
+    }
+
+    // Frozen mid-game: the pipe keeps what is played meanwhile, as a server's
+    // buffers would, and hands it over when the server goes on.
+    Listening listening;
+    QVERIFY(listening.vm.hasMicrophoneAccess());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(u"mic.fifo"_s));
+    const int keepOpen = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    QVERIFY(keepOpen >= 0);
+    auto closePipe = qScopeGuard([keepOpen] { ::close(keepOpen); });
+    QVERIFY(::fcntl(keepOpen, F_SETPIPE_SZ, 1 << 20) >= (1 << 20));
+    PipeMicrophone mic(QString::fromLocal8Bit(fifo));
+    QSignalSpy readings(&listening.audio, &AudioEngine::readingAvailable);
+    mic.play(sine(440.0f, 3.0));
+    QTRY_VERIFY_WITH_TIMEOUT(listening.heardNames.contains(u"A"_s), 5000);
+
+    QCOMPARE(::kill(server, SIGSTOP), 0);
+    const std::vector<float> kept = sine(440.0f, 4.0);
+    const auto bytes = qsizetype(kept.size() * sizeof(float));
+    QCOMPARE(::write(keepOpen, kept.data(), std::size_t(bytes)), bytes);
+    QTest::qWait(4000); // the event loop goes on meanwhile
+    readings.clear();
+    QCOMPARE(::kill(server, SIGCONT), 0);
+    QTest::qWait(3000);
+    // About 94 readings a second in real time, and a quarter of a second of
+    // what was kept; replayed, the 4 s kept would add some 370.
+    QVERIFY2(readings.size() < 3 * 94 + 24 + 30, qPrintable(QString::number(readings.size())));
+    listening.heardNames.clear();
+    mic.play(sine(440.0f, 2.0));
+    QTRY_VERIFY_WITH_TIMEOUT(listening.heardNames.contains(u"A"_s), 5000);
     listening.vm.quitGame();
 }
 

@@ -6,10 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +65,9 @@ private slots:
     void damagedFileReadsAsEmpty();
     void dueRequestsAreShownOnce();
     void deliveryFollowsTheClockWhileRequestsAreAhead();
+    void notAFileIsNotRead_data();
+    void notAFileIsNotRead();
+    void aLinkIsReplacedNotFollowed();
 };
 
 void TestNotificationCenter::nextFiringDate_data()
@@ -79,6 +85,9 @@ void TestNotificationCenter::nextFiringDate_data()
     QTest::newRow("daily, tomorrow") << DateComponents{{}, {}, {}, 19, 0} << at(2026, 12, 13, 19) << at(2026, 12, 14, 19);
     QTest::newRow("hourly") << DateComponents{{}, {}, {}, {}, 30} << at(2026, 12, 13, 18, 30) << at(2026, 12, 13, 19, 30);
     QTest::newRow("29 February") << DateComponents{{}, 2, 29, 8, 0} << at(2026, 3, 1) << at(2028, 2, 29, 8);
+    QTest::newRow("29 February past 2100") << DateComponents{{}, 2, 29, 8, 0} << at(2097, 3, 1) << at(2104, 2, 29, 8);
+    QTest::newRow("the 31st, from a 30-day month") << DateComponents{{}, {}, 31, 8, 0} << at(2026, 4, 15) << at(2026, 5, 31, 8);
+    QTest::newRow("a month already gone this year") << DateComponents{{}, 11, 5, 8, 0} << at(2026, 12, 13) << at(2027, 11, 5, 8);
     QTest::newRow("31 June never comes") << DateComponents{{}, 6, 31, 8, 0} << at(2026, 3, 1) << none;
     QTest::newRow("on the 23-hour day") << DateComponents{2026, 3, 29, 19, 0} << at(2026, 3, 28, 19)
                                         << at(2026, 3, 29, 19);
@@ -154,6 +163,14 @@ void TestNotificationCenter::damagedFileReadsAsEmpty_data()
     QTest::newRow("array at the top") << QByteArray("[]") << QStringList{};
     QTest::newRow("requests not a list") << QByteArray(R"({"requests":{}})") << QStringList{};
     QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("components beyond int")
+        << QByteArray(R"({"requests":[{"identifier":"huge","title":"T","body":"B","sound":true,)"
+                      R"("trigger":{"hour":1e300,"minute":-3e9,"repeats":true},"searchFrom":"2026-12-13T18:00:00.000+01:00"}]})")
+        << QStringList{};
+    QTest::newRow("a later request replaces an earlier one")
+        << QByteArray(R"({"requests":[)") + QByteArray(good).replace("good", "a") + "," + good + ","
+            + QByteArray(good).replace("good", "a").replace("\"T\"", "\"T2\"") + "]}"
+        << QStringList{u"good"_s, u"a"_s};
     QTest::newRow("bad entries dropped, good kept")
         << QByteArray(R"({"requests":[42,{"identifier":"x"},)"
                       R"({"identifier":"m","title":"T","body":"B","sound":true,)"
@@ -234,6 +251,58 @@ void TestNotificationCenter::deliveryFollowsTheClockWhileRequestsAreAhead()
     QVERIFY(c.clock.now() >= at(2026, 12, 14, 19));
     QVERIFY(c.clock.now() < at(2026, 12, 14, 19).addMSecs(NotificationDelivery::checkIntervalMs));
     QVERIFY(!check->isActive());
+}
+
+void TestNotificationCenter::notAFileIsNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << u"pipe"_s;         // would wait for a writer
+    QTest::newRow("endless device") << u"zero"_s; // would be read until memory runs out
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+void TestNotificationCenter::notAFileIsNotRead()
+{
+    QFETCH(QString, kind);
+    Centre c;
+    QVERIFY(QDir().mkpath(c.dir.filePath(u"data"_s)));
+    c.centre.reset();
+    if (kind == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(c.path()).constData(), 0600), 0);
+    else if (kind == u"zero")
+        QVERIFY(QFile::link(u"/dev/zero"_s, c.path()));
+    else
+        QVERIFY(QDir().mkdir(c.path()));
+    c.reopen();
+    QVERIFY(c.identifiers().isEmpty());
+    if (kind == u"folder")
+        return; // nothing can be written in its place either
+    QVERIFY(!c.centre->addRequest(request(u"new"_s, {{}, {}, {}, 8, 0}, false)));
+    c.reopen();
+    QCOMPARE(c.identifiers(), QStringList{u"new"_s});
+}
+
+// The file named by a link is neither read nor written over.
+void TestNotificationCenter::aLinkIsReplacedNotFollowed()
+{
+    Centre c;
+    const QString other = c.dir.filePath(u"other.json"_s);
+    QVERIFY(!c.centre->addRequest(request(u"theirs"_s, {{}, {}, {}, 7, 0}, true)));
+    QVERIFY(QFile::rename(c.path(), other));
+    QFile otherFile(other);
+    QVERIFY(otherFile.open(QIODevice::ReadOnly));
+    const QByteArray before = otherFile.readAll();
+    otherFile.close();
+    QVERIFY(QFile::link(other, c.path()));
+
+    c.reopen();
+    QVERIFY(c.identifiers().isEmpty());
+    QVERIFY(!c.centre->addRequest(request(u"mine"_s, {{}, {}, {}, 8, 0}, false)));
+    QVERIFY(otherFile.open(QIODevice::ReadOnly));
+    QCOMPARE(otherFile.readAll(), before);
+    QVERIFY(!QFileInfo(c.path()).isSymLink());
+    c.reopen();
+    QCOMPARE(c.identifiers(), QStringList{u"mine"_s});
 }
 
 QTEST_GUILESS_MAIN(TestNotificationCenter)

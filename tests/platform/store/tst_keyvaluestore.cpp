@@ -1,9 +1,42 @@
 #include "KeyValueStore.h"
 #include "TempSettingsFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A list nested `depth` times around the integer 5, as QSettings writes a
+// QVariant it has no text form for (a Qt 4.0 data stream, INI-escaped).
+QByteArray nestedVariant(int depth)
+{
+    QByteArray value = "@Variant(";
+    for (int level = 0; level < depth; ++level)
+        value += R"(\0\0\0\t\0\0\0\x1)"; // QVariantList of one element
+    return value + R"(\0\0\0\x2\0\0\0\x5))"; // int 5
+}
+
+QStringList setAsideFiles(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().entryList({info.fileName() + u".damaged-*"_s}, QDir::AllEntries | QDir::System);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestKeyValueStore : public QObject {
     Q_OBJECT
@@ -13,6 +46,13 @@ private slots:
     void absentKeysReadAsNothing();
     void readsHandWrittenForms_data();
     void readsHandWrittenForms();
+    void damagedFileKeepsWhatIsReadable_data();
+    void damagedFileKeepsWhatIsReadable();
+    void cleanFilesAreLeftAlone();
+    void notAFileIsSetAside_data();
+    void notAFileIsSetAside();
+    void staleLockFolderDoesNotHoldUpWrites();
+    void defaultFileIsTheOneQSettingsKeeps();
 };
 
 void TestKeyValueStore::writesReadBackFromAnotherInstance()
@@ -116,6 +156,126 @@ void TestKeyValueStore::readsHandWrittenForms()
     QCOMPARE(list.has_value(), asList.isValid());
     if (list)
         QCOMPARE(*list, asList.toStringList());
+}
+
+// QSettings decodes @Variant( and @DateTime( values with QDataStream, which
+// recurses once per nesting level and reserves whatever count the data
+// claims; Tonewise never writes either form.
+void TestKeyValueStore::damagedFileKeepsWhatIsReadable_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+
+    const QByteArray readable = "[General]\ncurrentStreak=12\nunlockedAchievements=perfect_game, 3d_streak\n";
+    QTest::newRow("deeply nested, in a key the game reads") << readable + "lastPlayedDate=" + nestedVariant(40'000) + "\n";
+    QTest::newRow("deeply nested, in a section the game never reads")
+        << readable + "[Elsewhere]\nk=" + nestedVariant(40'000) + "\n";
+    // The same value hidden from a plain search for "@Variant(".
+    const QByteArray nested = nestedVariant(40'000).mid(9);
+    QTest::newRow("@ written as a hex escape") << readable + "k=\\x40Variant(" + nested + "\n";
+    QTest::newRow("letters as octal escapes, inside quotes")
+        << readable + "k=\"@V\\141ri\"  \"ant(" + nested + "\"\n";
+    QTest::newRow("continued over a line break") << readable + "k=@Vari\\\nant(" + nested + "\n";
+    QTest::newRow("a list element") << readable + "k=a, @Variant(" + nested + "\n";
+    QTest::newRow("date and time form") << readable + "k=@DateTime(" + nested + "\n";
+    QTest::newRow("far larger than any settings file")
+        << readable + QByteArray(2 * SettingsFileGuard::maxFileBytes / 10, 'x').replace("x", ";comment\n");
+}
+
+void TestKeyValueStore::damagedFileKeepsWhatIsReadable()
+{
+    QFETCH(QByteArray, contents);
+    TempSettingsFile file(contents);
+    {
+        KeyValueStore store(file.path());
+        QCOMPARE(store.int64Value(u"currentStreak"_s), qint64(12));
+        QCOMPARE(store.stringListValue(u"unlockedAchievements"_s),
+                 std::optional(QStringList{u"perfect_game"_s, u"3d_streak"_s}));
+        QVERIFY(!store.dateValue(u"lastPlayedDate"_s));
+        store.setBool(u"written"_s, true); // syncs every section
+        QVERIFY(store.recoveryNotice());
+    }
+    // The original is kept beside the repaired file, byte for byte.
+    const QStringList aside = setAsideFiles(file.path());
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(readAll(QFileInfo(file.path()).dir().filePath(aside[0])), contents);
+
+    // The repair is told once: the repaired file opens as it is.
+    const KeyValueStore again(file.path());
+    QVERIFY(!again.recoveryNotice());
+    QCOMPARE(again.boolValue(u"written"_s), true);
+    QCOMPARE(again.int64Value(u"currentStreak"_s), qint64(12));
+    QCOMPARE(setAsideFiles(file.path()).size(), 1);
+}
+
+// What Tonewise writes, signs and all, never looks damaged; and the nesting
+// used above is a real nested value, which QSettings reads when it is shallow.
+void TestKeyValueStore::cleanFilesAreLeftAlone()
+{
+    TempSettingsFile file;
+    {
+        KeyValueStore store(file.path());
+        store.setBytes(u"notesToAvoid"_s, u"[\"C♯\",\"B♭\"]"_s.toUtf8());
+        store.setDate(u"lastPlayedDate"_s, QDateTime(QDate(2026, 12, 13), QTime(0, 0)));
+        store.setStringList(u"unlockedAchievements"_s, {u"@odd, \"quoted\"\\"_s, u"x"_s});
+        store.setStringList(u"empty"_s, {});
+        store.setFloat(u"amplitudeThreshold"_s, 0.09f);
+    }
+    const QByteArray written = file.contents();
+    const KeyValueStore store(file.path());
+    QVERIFY(!store.recoveryNotice());
+    QCOMPARE(file.contents(), written);
+    QVERIFY(setAsideFiles(file.path()).isEmpty());
+
+    file.write("[General]\nk=" + nestedVariant(3) + "\n");
+    const QSettings plain(file.path(), QSettings::IniFormat);
+    QCOMPARE(plain.value(u"k"_s).metaType().id(), int(QMetaType::QVariantList));
+}
+
+void TestKeyValueStore::notAFileIsSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << u"pipe"_s;
+    QTest::newRow("folder") << u"folder"_s;
+}
+
+// A pipe would hold up the first read for ever, waiting for a writer.
+void TestKeyValueStore::notAFileIsSetAside()
+{
+    QFETCH(QString, kind);
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(u"Tonewise.ini"_s);
+    if (kind == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QDir().mkdir(path));
+    {
+        KeyValueStore store(path);
+        QVERIFY(store.recoveryNotice());
+        QCOMPARE(store.int64Value(u"currentStreak"_s), qint64(0));
+        store.setInt64(u"currentStreak"_s, 4);
+    }
+    QCOMPARE(KeyValueStore(path).int64Value(u"currentStreak"_s), qint64(4));
+    QCOMPARE(setAsideFiles(path).size(), 1);
+}
+
+void TestKeyValueStore::staleLockFolderDoesNotHoldUpWrites()
+{
+    TempSettingsFile file("[General]\ncurrentStreak=2\n");
+    QVERIFY(QDir().mkdir(file.path() + u".lock"_s));
+    {
+        KeyValueStore store(file.path());
+        store.setInt64(u"currentStreak"_s, 3);
+    }
+    QCOMPARE(KeyValueStore(file.path()).int64Value(u"currentStreak"_s), qint64(3));
+}
+
+// Opened by its path, the per-user file is still the one earlier versions,
+// which let QSettings find it by name, wrote.
+void TestKeyValueStore::defaultFileIsTheOneQSettingsKeeps()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCOMPARE(KeyValueStore::defaultFilePath(),
+             QSettings(QSettings::IniFormat, QSettings::UserScope, u"Tonewise"_s, u"Tonewise"_s).fileName());
 }
 
 QTEST_APPLESS_MAIN(TestKeyValueStore)

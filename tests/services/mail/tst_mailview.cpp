@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -38,6 +40,8 @@ private slots:
     void closingTheSheetReportsTheResult();
     void errorWinsOverTheFinishResult();
     void handlerFromTheDesktopMimeDefaults();
+    void presentingAsksTheDesktopOnce();
+    void hungHandlerQueryIsEnded();
 };
 
 void TestMailView::supportMailUrl_data()
@@ -149,6 +153,53 @@ void TestMailView::handlerFromTheDesktopMimeDefaults()
     mimeapps.close();
     QCOMPARE(MailView::mimeDefaultMailHandler(), u"fakemail.desktop"_s);
     QVERIFY(MailView().canSendMail());
+}
+
+void TestMailView::presentingAsksTheDesktopOnce()
+{
+    int queries = 0;
+    MailView view([&queries] {
+                      ++queries;
+                      return u"thunderbird.desktop"_s;
+                  },
+                  [](const QUrl&) { return std::optional<QString>(); });
+    QVERIFY(view.canSendMail()); // the settings screen decides to offer mail
+    view.makeComposer();          // the sheet is presented
+    QCOMPARE(queries, 1);
+}
+
+namespace {
+
+// Dead, or a zombie that nothing is left to reap.
+bool isGone(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return true;
+    return status.readAll().contains("\nState:\tZ");
+}
+
+} // namespace
+
+// An xdg-mime that never answers, with a child of its own.
+void TestMailView::hungHandlerQueryIsEnded()
+{
+    QTemporaryDir bin;
+    QFile script(bin.filePath(u"xdg-mime"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 600 &\necho $! > \"$(dirname \"$0\")/child.pid\"\nwait\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+    auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    QVERIFY(MailView::mimeDefaultMailHandler().isEmpty());
+    QFile pidFile(bin.filePath(u"child.pid"_s));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const qint64 child = pidFile.readAll().trimmed().toLongLong();
+    QVERIFY(child > 0);
+    QTRY_VERIFY(isGone(child));
 }
 
 QTEST_GUILESS_MAIN(TestMailView)

@@ -34,6 +34,7 @@ private slots:
     void recordsOnlyWhileCollectionIsOn();
     void reportsArePrivateToTheUser();
     void unwritableFolderIsSurvived();
+    void linkedFolderIsNotFollowed();
     void acceptsCallsFromManyThreads();
     void configureUsesTheGivenFolder();
 };
@@ -91,6 +92,23 @@ void TestCrashReporter::unwritableFolderIsSurvived()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Crash reports cannot be kept.*"_s));
     reporter.recordError(u"x"_s);
     reporter.setCustomValue(u"v"_s, u"k"_s);
+}
+
+void TestCrashReporter::linkedFolderIsNotFollowed()
+{
+    QTemporaryDir root;
+    const QString elsewhere = root.filePath(u"shared"_s);
+    QVERIFY(QDir().mkpath(elsewhere));
+    const auto shared = QFile::permissions(elsewhere);
+    const QString folder = root.filePath(u"crash-reports"_s);
+    QVERIFY(QFile::link(elsewhere, folder));
+
+    FileCrashReporter reporter(folder);
+    reporter.setCrashCollectionEnabled(true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Crash reports cannot be kept.*link.*"_s));
+    reporter.recordError(u"x"_s);
+    QCOMPARE(QFile::permissions(elsewhere), shared);
+    QVERIFY(QDir(elsewhere).isEmpty());
 }
 
 void TestCrashReporter::acceptsCallsFromManyThreads()
