@@ -4,4 +4,4 @@
 set -euo pipefail
 unset QT_QUICK_BACKEND
 export QT_QPA_PLATFORM=xcb
-exec xvfb-run -a -s "-screen 0 1280x1024x24 +extension GLX" "$@"
+exec xvfb-run -a -s "-screen 0 1920x1440x24 +extension GLX" "$@"
