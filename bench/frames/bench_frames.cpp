@@ -135,17 +135,24 @@ int main(int argc, char** argv)
     const int code = application.exec();
     measuring = false;
     const double cpuPerSecond = (cpuSeconds() - cpuStart) / (double(wall.nsecsElapsed()) / 1e9);
-    std::lock_guard lock(mutex);
-    if (costs.empty())
+    // The render thread may still be swapping: take the figures and let go of
+    // the lock before the window is torn down.
+    std::vector<double> taken;
+    {
+        std::lock_guard lock(mutex);
+        taken.swap(costs);
+    }
+    if (taken.empty())
         return 1;
-    std::vector<double> sorted = costs;
+    std::vector<double> sorted = taken;
     std::sort(sorted.begin(), sorted.end());
     const auto at = [&](double p) { return sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size())))]; };
     double sum = 0.0;
-    for (double cost : costs)
+    for (double cost : taken)
         sum += cost;
     std::printf("%-22s %-7s %6zu %8.2f %8.2f %8.2f %8.2f  %5.2f\n", qPrintable(label), tablet ? "tablet" : "phone",
-                costs.size(), sum / double(costs.size()), at(0.5), at(0.99), sorted.back(), cpuPerSecond);
+                taken.size(), sum / double(taken.size()), at(0.5), at(0.99), sorted.back(), cpuPerSecond);
+    std::fflush(stdout);
     vm.quitGame();
     return code;
 }
