@@ -15,6 +15,8 @@
 #include "RootScreen.h"
 #include "TimerDriver.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -38,6 +40,7 @@ class TestRootScreen : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void repairedSettingsAreToldOnce();
     void rootScreenFollowsAWholeGame();
     void faceGivesTypedState();
     void delegatesLiveAsLongAsTheirNote();
@@ -53,11 +56,38 @@ void TestRootScreen::initTestCase()
     QVERIFY(m_home.isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(u"config"_s)));
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(u"data"_s)));
+
+    // A settings file holding what Tonewise never writes, read at the first start.
+    QDir().mkpath(m_home.filePath(u"config/Tonewise"_s));
+    QFile damaged(m_home.filePath(u"config/Tonewise/Tonewise.ini"_s));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write("[General]\ncurrentStreak=4\nbroken=@Variant(" + QByteArray(2000, '(') + ")\n");
 }
 
 void TestRootScreen::init()
 {
     QTest::failOnWarning(QRegularExpression(u".*"_s));
+}
+
+// The repaired settings file is reported over the start screen once; what
+// could be read is kept.
+void TestRootScreen::repairedSettingsAreToldOnce()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Your settings file was damaged"_s));
+    FakedGraph faked;
+    AppGraph graph(faked.replacements);
+    QCOMPARE(graph.settings().currentStreak(), 4);
+    QQmlApplicationEngine engine;
+    QVERIFY(loadRootScreen(engine, graph.viewModel()));
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* alert = window->findChild<QObject*>(u"settingsRepairedAlert"_s);
+    QVERIFY(alert);
+    QTRY_VERIFY(alert->property("visible").toBool());
+    QVERIFY(!graph.settings().settingsRecoveryMessage().isEmpty());
+    QMetaObject::invokeMethod(alert, "accept");
+    QTRY_VERIFY(graph.settings().settingsRecoveryMessage().isEmpty());
+    QTRY_VERIFY(!alert->property("visible").toBool());
 }
 
 // Loads the root screen the way the application does, bound to a view-model

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import QtQuick.Controls
 import Tonewise
 
 // The root screen. It keeps the one view-model for its life and shows the
@@ -61,5 +62,23 @@ Item {
         anchors.fill: parent
         visible: !root.viewModel.showSplash
         viewModel: root.viewModel
+    }
+
+    // A damaged settings file was repaired at this start: say so once.
+    Dialog {
+        objectName: "settingsRepairedAlert"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 420)
+        modal: true
+        title: "Settings Repaired"
+        standardButtons: Dialog.Ok
+        visible: GameSettings.settingsRecoveryMessage.length > 0
+        onClosed: GameSettings.dismissSettingsRecoveryMessage()
+
+        Label {
+            width: parent.width
+            text: GameSettings.settingsRecoveryMessage
+            wrapMode: Text.Wrap
+        }
     }
 }
