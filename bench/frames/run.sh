@@ -10,6 +10,8 @@ bench="$build/bench/frames/bench_frames"
 export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
 echo "renderer               size    frames  mean ms   p50 ms   p99 ms   max ms  CPU s/s"
 for size in phone tablet; do
-  QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$bench" "$size" "software, offscreen" "$frames" 2>/dev/null | tail -1
-  "$here/../../scripts/e2e-run.sh" "$bench" "$size" "OpenGL (Mesa), Xvfb" "$frames" 2>/dev/null | tail -1
+  QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software "$bench" "$size" "software, offscreen" "$frames" 2>/dev/null | tail -1 \
+    || echo "software, offscreen    $size: the run failed"
+  "$here/../../scripts/e2e-run.sh" "$bench" "$size" "OpenGL (Mesa), Xvfb" "$frames" 2>/dev/null | tail -1 \
+    || echo "OpenGL (Mesa), Xvfb    $size: the run failed"
 done
