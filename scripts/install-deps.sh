@@ -16,7 +16,7 @@ packages=(
   # the trophies are SVG; the results card's stars are a colour emoji
   libqt6svg6 fonts-noto-color-emoji
   # tests and headless runs
-  qml6-module-qttest xvfb xauth
+  qml6-module-qttest xvfb xauth libgl1-mesa-dri
   # the virtual microphone and the guitar notes the audio tests render
   pulseaudio pulseaudio-utils fluidsynth fluid-soundfont-gm
   # reminders (session bus, notification daemon) and the support mail handler query

@@ -56,7 +56,7 @@ void hitReadyNotes(MainViewModel& vm)
 }
 
 // Plays a whole game on the fake clock, hitting every note or none.
-void playWholeGame(MainViewModel& vm, TimerDriver& driver, FakeClock& clock, bool hitAll)
+void playWholeGame(MainViewModel& vm, TimerDriver& driver, bool hitAll)
 {
     vm.startGame();
     driver.deliverQueuedCalls();
@@ -66,7 +66,6 @@ void playWholeGame(MainViewModel& vm, TimerDriver& driver, FakeClock& clock, boo
         if (hitAll)
             hitReadyNotes(vm);
     }
-    (void)clock;
 }
 
 // Gets the game into a state before the screen is loaded: the notes' views
@@ -125,11 +124,11 @@ int main(int argc, char** argv)
              startPlaying(vm, driver, 7'000);
              vm.togglePause();
          }, {}, 300},
-        {u"results-perfect"_s, [](FakedGraph& faked, MainViewModel& vm, TimerDriver& driver) {
-             playWholeGame(vm, driver, faked.clock, true);
+        {u"results-perfect"_s, [](FakedGraph&, MainViewModel& vm, TimerDriver& driver) {
+             playWholeGame(vm, driver, true);
          }, {}, 1'800},
-        {u"results-misses"_s, [](FakedGraph& faked, MainViewModel& vm, TimerDriver& driver) {
-             playWholeGame(vm, driver, faked.clock, false);
+        {u"results-misses"_s, [](FakedGraph&, MainViewModel& vm, TimerDriver& driver) {
+             playWholeGame(vm, driver, false);
          }, {}, 800},
     };
 

@@ -37,8 +37,6 @@ public:
     // The palette colour of this name in the given scheme; transparent for a
     // name the palette does not have.
     Q_INVOKABLE QColor named(const QString& name, bool dark) const;
-    Q_INVOKABLE QColor light(const QString& name) const { return named(name, false); }
-    Q_INVOKABLE QColor darkValue(const QString& name) const { return named(name, true); }
 
 signals:
     void darkChanged();
