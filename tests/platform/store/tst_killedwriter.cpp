@@ -83,6 +83,7 @@ void TestKilledWriter::filesSurviveSigkill()
     SilentPresenter presenter;
     std::map<char, Expected> expected{{'S', {}}, {'L', {}}, {'P', {}}};
     const int kills = qEnvironmentVariableIntValue("TONEWISE_KILLS") > 0 ? qEnvironmentVariableIntValue("TONEWISE_KILLS") : 200;
+    int killedMidWrite = 0;
     for (int kill = 0; kill < kills; ++kill) {
         QProcess writer;
         writer.setProgram(QCoreApplication::applicationFilePath());
@@ -95,10 +96,14 @@ void TestKilledWriter::filesSurviveSigkill()
         QTest::qSleep(int(random.bounded(kill % 4 == 0 ? 30 : 100)));
         ::kill(pid_t(writer.processId()), SIGKILL);
         QVERIFY(writer.waitForFinished());
+        bool announcedAny = false;
         for (const QByteArray& line : writer.readAllStandardOutput().split('\n')) {
-            if (line.size() > 2)
+            if (line.size() > 2) {
                 expected[line[0]].announced(line.mid(2).toLongLong());
+                announcedAny = true;
+            }
         }
+        killedMidWrite += announcedAny ? 1 : 0;
 
         const auto check = [&](char file, qint64 value) {
             const Expected& e = expected[file];
@@ -118,8 +123,10 @@ void TestKilledWriter::filesSurviveSigkill()
             expected[file].observed(value);
         }
     }
-    // Most kills fall among the writes, not before the first one.
-    QVERIFY2(expected['P'].latest > kills / 4, qPrintable(QString::number(expected['P'].latest)));
+    // Most kills fall among the writes, not before the first one. How far the
+    // writer gets between kills depends on the machine's load, so only count
+    // kills that came after it had begun writing.
+    QVERIFY2(killedMidWrite > kills / 2, qPrintable(u"%1 of %2 kills after a write began"_s.arg(killedMidWrite).arg(kills)));
 }
 
 int main(int argc, char* argv[])
