@@ -9,6 +9,7 @@
 #include "NoteNames.h"
 #include "Palette.h"
 #include "RandomSource.h"
+#include "StoreReview.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +45,12 @@ bool avoidsEveryNoteName(const QStringList& avoided)
     return true;
 }
 
+StoreReview& noStoreReview()
+{
+    static NoStoreReview none;
+    return none;
+}
+
 QVariantList toVariantList(const auto& list)
 {
     QVariantList variants;
@@ -62,6 +70,7 @@ MainViewModel::MainViewModel(const Services& services, QObject* parent)
     , m_audio(services.audio)
     , m_rewards(services.rewards)
     , m_reminder(services.reminder)
+    , m_storeReview(services.storeReview ? *services.storeReview : noStoreReview())
     , m_consent(services.settings, services.crashReporter)
     , m_notes(services.clock)
     , m_playedNoteColor(QString::fromUtf16(Palette::silver))
@@ -151,7 +160,7 @@ void MainViewModel::closeResults()
     setShouldShowResultsScreen(false);
     quitGame();
     setIsGamePaused(false);
-    m_settings.setGameCount(m_settings.gameCount() + 1);
+    requestReviewIfDue();
     if (m_settings.hasShownNotificationPrompt())
         return;
     auto* delay = new QTimer(this);
@@ -163,6 +172,34 @@ void MainViewModel::closeResults()
         setShowDailyReminderAlert(true);
     });
     delay->start();
+}
+
+void MainViewModel::requestReviewIfDue()
+{
+    const qint64 count = m_settings.gameCount();
+    m_settings.setGameCount(count < std::numeric_limits<qint64>::max() ? count + 1 : count);
+    if (m_settings.gameCount() % 3 != 0 || m_settings.hasRequestedReview())
+        return;
+    requestStoreReview();
+}
+
+void MainViewModel::requestStoreReview()
+{
+    if (!m_storeReview.hasActiveWindow()) {
+        std::puts("No active window scene found");
+        std::fflush(stdout);
+        return;
+    }
+    m_storeReview.requestReview();
+    m_settings.setHasRequestedReview(true);
+}
+
+void MainViewModel::scenePhaseChanged(ScenePhase phase)
+{
+    if (phase != ScenePhase::background || m_showSplash)
+        return;
+    pauseGame();
+    setIsGamePaused(true);
 }
 
 void MainViewModel::startRepeatingTimer(QPointer<QTimer>& slot, double intervalSeconds,

@@ -7,6 +7,7 @@
 #include "NoteListModel.h"
 #include "NoteWithGuitarString.h"
 #include "PitchTapData.h"
+#include "ScenePhase.h"
 
 #include <QList>
 #include <QObject>
@@ -24,6 +25,7 @@ class GameRewards;
 class IdleTimer;
 class QTimer;
 class RandomSource;
+class StoreReview;
 
 // Runs one game at a time: spawns the falling notes, scores pitch readings
 // against them, collects the notes whose fall has ended and ends the game with
@@ -76,6 +78,8 @@ public:
         DailyReminder& reminder;
         CrashReporter& crashReporter;
         IdleTimer& idleTimer;
+        // None: the review request does nothing.
+        StoreReview* storeReview = nullptr;
     };
 
     explicit MainViewModel(const Services& services, QObject* parent = nullptr);
@@ -99,6 +103,13 @@ public:
     // The results card's "Close": back to the start screen, the finished game
     // counted, and the reminder question asked 0.1 s later if it never was.
     Q_INVOKABLE void closeResults();
+    // Counts the finished game; every third one asks for a review, once in
+    // the application's life.
+    void requestReviewIfDue();
+    void requestStoreReview();
+    // The window went out of sight: a game in progress pauses and shows the
+    // pause menu on return. Coming back resumes nothing.
+    void scenePhaseChanged(ScenePhase phase);
 
     // Audio side.
     Q_INVOKABLE void requestMicrophoneAccess();
@@ -215,6 +226,7 @@ private:
     AudioEngine& m_audio;
     GameRewards& m_rewards;
     DailyReminder& m_reminder;
+    StoreReview& m_storeReview;
     CrashReportConsent m_consent;
 
     NoteListModel m_notes;

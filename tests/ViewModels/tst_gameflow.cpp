@@ -8,6 +8,7 @@
 #include "KeyValueStore.h"
 #include "MainViewModel.h"
 #include "RandomSource.h"
+#include "StoreReview.h"
 #include "TempSettingsFile.h"
 #include "TimerDriver.h"
 
@@ -19,6 +20,13 @@ using namespace Qt::StringLiterals;
 using Phase = MainViewModel::Phase;
 
 namespace {
+
+struct CountingStoreReview final : StoreReview {
+    bool hasActiveWindow() const override { return active; }
+    void requestReview() override { ++requests; }
+    bool active = true;
+    int requests = 0;
+};
 
 struct Flow {
     Flow() { vm.requestMicrophoneAccess(); }
@@ -49,7 +57,8 @@ struct Flow {
     NoDailyReminder reminder;
     FakeCrashReporter crashReporter;
     NoIdleTimer idleTimer;
-    MainViewModel vm{{settings, clock, random, audio, rewards, reminder, crashReporter, idleTimer}};
+    CountingStoreReview review;
+    MainViewModel vm{{settings, clock, random, audio, rewards, reminder, crashReporter, idleTimer, &review}};
     TimerDriver driver{vm, clock};
 };
 
@@ -65,6 +74,12 @@ private slots:
     void countdownEndingWhilePausedWaitsForTheResume();
     void notesModelChangesRowByRow();
     void pauseTapTogglesAndCardsEndTheGame();
+    void reviewIsAskedEveryThirdCardOnce_data();
+    void reviewIsAskedEveryThirdCardOnce();
+    void backgroundPausesAGameInProgress_data();
+    void backgroundPausesAGameInProgress();
+    void windowStateGivesTheScenePhase_data();
+    void windowStateGivesTheScenePhase();
 };
 
 // The derived phase, by which screens select: the overlays' order decides
@@ -264,6 +279,113 @@ void TestGameFlow::pauseTapTogglesAndCardsEndTheGame()
     flow.driver.advance(500);
     QCOMPARE(flow.settings.gameCount(), 2);
     QVERIFY(!flow.vm.showDailyReminderAlert());
+}
+
+void TestGameFlow::reviewIsAskedEveryThirdCardOnce_data()
+{
+    QTest::addColumn<qint64>("storedCount");
+    QTest::addColumn<bool>("alreadyAsked");
+    QTest::addColumn<QList<bool>>("windowActive"); // at each close
+    QTest::addColumn<QList<int>>("requests");      // after each close
+
+    QTest::newRow("the 3rd card asks, the 6th does not ask again")
+        << qint64(0) << false << QList<bool>(6, true) << QList<int>{0, 0, 1, 1, 1, 1};
+    QTest::newRow("counted from the stored count")
+        << qint64(4) << false << QList<bool>(2, true) << QList<int>{0, 1};
+    QTest::newRow("no window in front: the next multiple tries again")
+        << qint64(2) << false << QList<bool>{false, true, true, true} << QList<int>{0, 0, 0, 1};
+    QTest::newRow("asked in an earlier run") << qint64(0) << true << QList<bool>(3, true) << QList<int>{0, 0, 0};
+}
+
+void TestGameFlow::reviewIsAskedEveryThirdCardOnce()
+{
+    QFETCH(qint64, storedCount);
+    QFETCH(bool, alreadyAsked);
+    QFETCH(QList<bool>, windowActive);
+    QFETCH(QList<int>, requests);
+
+    Flow flow;
+    flow.settings.setGameCount(storedCount);
+    flow.settings.setHasRequestedReview(alreadyAsked);
+    flow.settings.setHasShownNotificationPrompt(true);
+    for (qsizetype close = 0; close < windowActive.size(); ++close) {
+        flow.review.active = windowActive[close];
+        flow.vm.closeResults();
+        QCOMPARE(flow.review.requests, requests[close]);
+        QCOMPARE(flow.settings.gameCount(), storedCount + close + 1);
+        QCOMPARE(flow.settings.hasRequestedReview(), alreadyAsked || requests[close] > 0);
+    }
+}
+
+void TestGameFlow::backgroundPausesAGameInProgress_data()
+{
+    QTest::addColumn<Phase>("before");
+    QTest::addColumn<ScenePhase>("scene");
+    QTest::addColumn<Phase>("after");
+
+    QTest::newRow("start screen: nothing") << Phase::Start << ScenePhase::background << Phase::Start;
+    QTest::newRow("playing: paused") << Phase::Playing << ScenePhase::background << Phase::Paused;
+    QTest::newRow("playing, focus lost: nothing") << Phase::Playing << ScenePhase::inactive << Phase::Playing;
+    QTest::newRow("countdown: paused when it ends") << Phase::Countdown << ScenePhase::background << Phase::Paused;
+    QTest::newRow("results: the card stays over the pause") << Phase::Results << ScenePhase::background << Phase::Results;
+}
+
+void TestGameFlow::backgroundPausesAGameInProgress()
+{
+    QFETCH(Phase, before);
+    QFETCH(ScenePhase, scene);
+    QFETCH(Phase, after);
+
+    Flow flow;
+    flow.settings.setNoteDropFrequency(2.0);
+    if (before != Phase::Start)
+        flow.vm.startGame();
+    if (before == Phase::Playing || before == Phase::Results) {
+        flow.vm.countdownEnded();
+        flow.driver.advance(2'500);
+    }
+    if (before == Phase::Results)
+        flow.vm.endGame();
+    QCOMPARE(flow.vm.phase(), before);
+
+    flow.vm.scenePhaseChanged(scene);
+    flow.vm.scenePhaseChanged(ScenePhase::active); // coming back resumes nothing
+    if (before == Phase::Countdown)
+        flow.vm.countdownEnded();
+    QCOMPARE(flow.vm.phase(), after);
+    const bool paused = after == Phase::Paused || (before == Phase::Results && scene == ScenePhase::background);
+    QCOMPARE(flow.vm.isGamePaused(), paused);
+    if (paused) {
+        flow.driver.advance(5'000);
+        QVERIFY(flow.vm.notes().isEmpty());
+    }
+    if (before == Phase::Results) {
+        flow.vm.closeResults();
+        QVERIFY(!flow.vm.isGamePaused());
+    }
+}
+
+void TestGameFlow::windowStateGivesTheScenePhase_data()
+{
+    QTest::addColumn<QWindow::Visibility>("visibility");
+    QTest::addColumn<Qt::ApplicationState>("state");
+    QTest::addColumn<ScenePhase>("phase");
+
+    QTest::newRow("in front") << QWindow::Windowed << Qt::ApplicationActive << ScenePhase::active;
+    QTest::newRow("full screen") << QWindow::FullScreen << Qt::ApplicationActive << ScenePhase::active;
+    QTest::newRow("another window has the focus") << QWindow::Maximized << Qt::ApplicationInactive << ScenePhase::inactive;
+    QTest::newRow("minimised") << QWindow::Minimized << Qt::ApplicationInactive << ScenePhase::background;
+    QTest::newRow("hidden") << QWindow::Hidden << Qt::ApplicationActive << ScenePhase::background;
+    QTest::newRow("the application is hidden") << QWindow::Windowed << Qt::ApplicationHidden << ScenePhase::background;
+    QTest::newRow("suspended") << QWindow::Windowed << Qt::ApplicationSuspended << ScenePhase::background;
+}
+
+void TestGameFlow::windowStateGivesTheScenePhase()
+{
+    QFETCH(QWindow::Visibility, visibility);
+    QFETCH(Qt::ApplicationState, state);
+    QFETCH(ScenePhase, phase);
+    QCOMPARE(ScenePhaseWatcher::phaseOf(visibility, state), phase);
 }
 
 QTEST_GUILESS_MAIN(TestGameFlow)
