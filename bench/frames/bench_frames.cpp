@@ -72,10 +72,11 @@ int main(int argc, char** argv)
     MainViewModel& vm = graph.viewModel();
     graph.settings().setNotesToBePlayed(100);
     graph.settings().setNoteDropFrequency(1.5);
+    graph.settings().setHasSeenOnboarding(true);
     vm.requestMicrophoneAccess();
 
     QQmlApplicationEngine engine;
-    if (!loadRootScreen(engine, vm))
+    if (!loadRootScreen(engine, vm, graph.settingsController()))
         return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     window->resize(tablet ? QSize(820, 1180) : QSize(390, 844));

@@ -51,10 +51,6 @@ public:
         std::function<void(const QString& text)> copyToClipboard;
     };
 
-    static constexpr float sensitivityMinimum = 0.02f;
-    static constexpr float sensitivityMaximum = 0.25f;
-    static constexpr float sensitivityStep = 0.01f;
-
     static inline const QString refusedTitle = QStringLiteral("Action not allowed");
     static inline const QString lastStringMessage = QStringLiteral("At least one string must be selected.");
     static inline const QString lastNoteMessage = QStringLiteral("At least one note must be selected.");

@@ -4,12 +4,18 @@
 #include "GameSettings.h"
 #include "IdleTimer.h"
 #include "KeyValueStore.h"
+#include "MailView.h"
 #include "MainViewModel.h"
 #include "NotificationManager.h"
 #include "PracticeRewards.h"
 #include "QtAudioEngine.h"
 #include "RandomSource.h"
 #include "ReportingServices.h"
+#include "SettingsController.h"
+#include "StoreReview.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <optional>
 
@@ -21,6 +27,23 @@ T& replacedOr(T* replacement, std::optional<T>& own)
     return replacement ? *replacement : own.emplace();
 }
 
+// The desktop has no store: the request is made only while one of the
+// application's windows is in front, and does nothing.
+class WindowStoreReview final : public StoreReview {
+public:
+    bool hasActiveWindow() const override
+    {
+        return QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow();
+    }
+    void requestReview() override {}
+};
+
+void copyToClipboard(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
 } // namespace
 
 // What the graph makes itself; a replaced part is never made.
@@ -29,7 +52,10 @@ struct AppGraph::Owned {
     std::unique_ptr<QtAudioEngine> audio;
     std::unique_ptr<PracticeRewards> rewards;
     std::unique_ptr<ScreenSaverIdleTimer> idleTimer;
+    std::optional<MailView> mail;
+    std::optional<WindowStoreReview> storeReview;
     std::unique_ptr<MainViewModel> viewModel;
+    std::unique_ptr<SettingsController> settingsController;
 };
 
 AppGraph::AppGraph()
@@ -64,14 +90,23 @@ AppGraph::AppGraph(const Replacements& replacements)
     CrashReporter& crashReporter
         = replacements.crashReporter ? *replacements.crashReporter : ReportingServices::crashReporter();
 
+    NotificationManager& notifications
+        = replacements.notifications ? *replacements.notifications : NotificationManager::shared();
+    MailView& mail = replacedOr(replacements.mail, own.mail);
+    StoreReview& storeReview = replacements.storeReview ? *replacements.storeReview : own.storeReview.emplace();
+
     own.viewModel = std::make_unique<MainViewModel>(MainViewModel::Services{
-        settings, clock, random, *m_audio, *rewards, reminder, crashReporter, *idleTimer});
+        settings, clock, random, *m_audio, *rewards, reminder, crashReporter, *idleTimer, &storeReview});
     m_viewModel = own.viewModel.get();
+    own.settingsController = std::make_unique<SettingsController>(
+        SettingsController::Services{settings, notifications, crashReporter, mail, &copyToClipboard});
+    m_settingsController = own.settingsController.get();
 }
 
-// The view-model goes first: it still refers to the parts made after it.
+// The view-models go first: they still refer to the parts made after them.
 AppGraph::~AppGraph()
 {
+    m_owned->settingsController.reset();
     m_owned->viewModel.reset();
 }
 
@@ -93,4 +128,9 @@ AudioEngine& AppGraph::audio() const
 MainViewModel& AppGraph::viewModel() const
 {
     return *m_viewModel;
+}
+
+SettingsController& AppGraph::settingsController() const
+{
+    return *m_settingsController;
 }

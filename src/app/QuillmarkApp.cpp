@@ -3,7 +3,9 @@
 #include "KeyValueStore.h"
 #include "LocalNotificationCenter.h"
 #include "NotificationDelivery.h"
+#include "MainViewModel.h"
 #include "RootScreen.h"
+#include "ScenePhase.h"
 
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
@@ -28,7 +30,12 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv, const AppGraph::Replacements&
     m_graph = std::make_unique<AppGraph>(replacements);
     QObject::connect(&m_engine, &QQmlApplicationEngine::objectCreationFailed, &m_application,
                      [] { QCoreApplication::exit(EXIT_FAILURE); }, Qt::QueuedConnection);
-    loadRootScreen(m_engine, m_graph->viewModel());
+    loadRootScreen(m_engine, m_graph->viewModel(), m_graph->settingsController());
+    if (QQuickWindow* shown = window()) {
+        auto* scenePhase = new ScenePhaseWatcher(*shown, shown);
+        QObject::connect(scenePhase, &ScenePhaseWatcher::phaseChanged, &m_graph->viewModel(),
+                         &MainViewModel::scenePhaseChanged);
+    }
 }
 
 QuillmarkApp::~QuillmarkApp() = default;

@@ -12,6 +12,7 @@
 #include "MainViewModel.h"
 #include "QmlTypes.h"
 #include "RootScreen.h"
+#include "SettingsController.h"
 #include "TimerDriver.h"
 
 #include <QDir>
@@ -74,12 +75,39 @@ using Setup = std::function<void(FakedGraph&, MainViewModel&, TimerDriver&)>;
 // Acts on the loaded screen just before the picture is taken.
 using Touch = std::function<void(FakedGraph&, MainViewModel&)>;
 
+// Opens screens and sheets on the loaded window.
+using Show = std::function<void(AppGraph&, QQuickWindow*)>;
+
 struct State {
     QString name;
     Setup setup;
     Touch touch;
     int settleMs;
+    Show show = {};
 };
+
+void setItemProperty(QQuickWindow* window, const QString& item, const char* property, const QVariant& value)
+{
+    if (QObject* found = window->findChild<QObject*>(item))
+        found->setProperty(property, value);
+    else
+        std::fprintf(stderr, "no %s on the screen\n", qPrintable(item));
+}
+
+void openSettings(AppGraph&, QQuickWindow* window)
+{
+    setItemProperty(window, u"splash"_s, "showingSettings", true);
+}
+
+void showTutorial(FakedGraph&, MainViewModel& vm, TimerDriver&)
+{
+    vm.gameSettings().setHasSeenOnboarding(false);
+}
+
+Show tutorialPage(int page)
+{
+    return [page](AppGraph&, QQuickWindow* window) { setItemProperty(window, u"onboarding"_s, "selectedTab", page); };
+}
 
 void startPlaying(MainViewModel& vm, TimerDriver& driver, qint64 ms)
 {
@@ -106,7 +134,47 @@ int main(int argc, char** argv)
         {u"tablet-light"_s, {820, 1180}, true, false},
         {u"tablet-dark"_s, {820, 1180}, true, true},
     };
-    const QList<State> states{
+    const auto nothing = [](FakedGraph&, MainViewModel&, TimerDriver&) {};
+    QList<State> states{
+        {u"splash"_s, nothing, {}, 300},
+        {u"onboarding-1"_s, showTutorial, {}, 400, tutorialPage(0)},
+        {u"onboarding-2"_s, showTutorial, {}, 600, tutorialPage(1)},
+        {u"onboarding-3"_s, showTutorial, {}, 600, tutorialPage(2)},
+        {u"onboarding-4"_s, showTutorial, {}, 600, tutorialPage(3)},
+        {u"settings-top"_s, nothing, {}, 600, openSettings},
+        {u"settings-bottom"_s, nothing, {}, 600, [](AppGraph& graph, QQuickWindow* window) {
+             openSettings(graph, window);
+             QTest::qWait(400);
+             if (auto* scroller = window->findChild<QObject*>(u"settingsScroller"_s)) {
+                 const double bottom = scroller->property("contentHeight").toDouble() - scroller->property("height").toDouble();
+                 scroller->setProperty("contentY", std::max(0.0, bottom));
+             }
+         }},
+        {u"achievements"_s, [](FakedGraph&, MainViewModel& vm, TimerDriver&) {
+             vm.gameSettings().unlockAchievement(u"perfect_game"_s);
+             vm.gameSettings().unlockAchievement(achievementCatalogue().at(2).id);
+         }, {}, 900, [](AppGraph& graph, QQuickWindow* window) {
+             openSettings(graph, window);
+             QTest::qWait(400);
+             graph.settingsController().setShowingAchievements(true);
+         }},
+        {u"consent-question"_s, nothing, {}, 600, [](AppGraph& graph, QQuickWindow* window) {
+             openSettings(graph, window);
+             QTest::qWait(400);
+             graph.settingsController().setCrashReportsDisabled(true);
+             graph.settingsController().setCrashReportsDisabled(false);
+         }},
+        {u"action-not-allowed"_s, [](FakedGraph&, MainViewModel& vm, TimerDriver&) {
+             vm.gameSettings().setGuitarStringsToAvoidNames({u"Low E"_s, u"A"_s, u"D"_s, u"G"_s, u"B"_s});
+         }, {}, 600, [](AppGraph& graph, QQuickWindow* window) {
+             openSettings(graph, window);
+             QTest::qWait(400);
+             graph.settingsController().setStringInPlay(5, false);
+         }},
+        {u"reminder-prompt"_s, [](FakedGraph&, MainViewModel& vm, TimerDriver&) {
+             vm.gameSettings().setHasShownNotificationPrompt(false);
+             vm.setShowDailyReminderAlert(true);
+         }, {}, 400},
         {u"countdown"_s, [](FakedGraph&, MainViewModel& vm, TimerDriver& driver) {
              vm.startGame();
              driver.deliverQueuedCalls();
@@ -148,12 +216,17 @@ int main(int argc, char** argv)
             settings.setNoteDropFrequency(1.5);
             settings.setCurrentStreak(3);
             settings.setHasShownNotificationPrompt(true);
+            settings.setHasSeenOnboarding(true);
+            settings.setGuitarStringsToAvoid({});
+            settings.setNotesToAvoid({});
+            settings.setAchievements(achievementCatalogue());
+            settings.setIsCrashlyticsDisabled(false);
             vm.requestMicrophoneAccess();
             TimerDriver driver(vm, faked.clock);
             state.setup(faked, vm, driver);
 
             QQmlApplicationEngine engine;
-            if (!loadRootScreen(engine, vm)) {
+            if (!loadRootScreen(engine, vm, graph.settingsController())) {
                 ++failures;
                 continue;
             }
@@ -162,6 +235,8 @@ int main(int argc, char** argv)
             if (!QTest::qWaitForWindowExposed(window))
                 ++failures;
             QTest::qWait(50);
+            if (state.show)
+                state.show(graph, window);
             if (state.touch)
                 state.touch(faked, vm);
             QTest::qWait(state.settleMs);

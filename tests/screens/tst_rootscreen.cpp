@@ -78,7 +78,7 @@ void TestRootScreen::repairedSettingsAreToldOnce()
     AppGraph graph(faked.replacements);
     QCOMPARE(graph.settings().currentStreak(), 4);
     QQmlApplicationEngine engine;
-    QVERIFY(loadRootScreen(engine, graph.viewModel()));
+    QVERIFY(loadRootScreen(engine, graph.viewModel(), graph.settingsController()));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     QVERIFY(QTest::qWaitForWindowExposed(window));
     auto* alert = window->findChild<QObject*>(u"settingsRepairedAlert"_s);
@@ -98,7 +98,7 @@ void TestRootScreen::rootScreenFollowsAWholeGame()
     AppGraph graph(faked.replacements);
     MainViewModel& vm = graph.viewModel();
     QQmlApplicationEngine engine;
-    QVERIFY(loadRootScreen(engine, vm));
+    QVERIFY(loadRootScreen(engine, vm, graph.settingsController()));
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     QVERIFY(window);
     QCOMPARE(window->title(), u"Tonewise"_s);

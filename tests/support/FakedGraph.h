@@ -5,12 +5,21 @@
 #include "FakeAudioEngine.h"
 #include "FakeClock.h"
 #include "FakeCrashReporter.h"
+#include "FakeNotificationPresenter.h"
 #include "GameRewards.h"
 #include "IdleTimer.h"
+#include "LocalNotificationCenter.h"
+#include "MailView.h"
+#include "NotificationManager.h"
 #include "RandomSource.h"
+#include "StoreReview.h"
+
+#include <QTemporaryDir>
 
 // The application's graph with the parts that would reach the machine (the
-// microphone, the clock, the desktop's services) replaced by fakes.
+// microphone, the clock, the desktop's services, the mail program) replaced by
+// fakes. The desktop grants notifications and a mail program is registered
+// unless a test says otherwise.
 struct FakedGraph {
     FakedGraph()
     {
@@ -21,6 +30,9 @@ struct FakedGraph {
         replacements.reminder = &reminder;
         replacements.crashReporter = &crashReporter;
         replacements.idleTimer = &idleTimer;
+        replacements.notifications = &notifications;
+        replacements.mail = &mail;
+        replacements.storeReview = &storeReview;
     }
 
     FakeAudioEngine audio;
@@ -30,5 +42,17 @@ struct FakedGraph {
     NoDailyReminder reminder;
     FakeCrashReporter crashReporter;
     NoIdleTimer idleTimer;
+    QTemporaryDir notificationFolder;
+    FakeNotificationPresenter presenter;
+    LocalNotificationCenter notificationCentre{notificationFolder.filePath(QStringLiteral("pending.json")), clock, presenter};
+    NotificationManager notifications{notificationCentre, clock, [](const QString&) {}};
+    bool canSendMail = true;
+    QList<QUrl> mailOpened;
+    MailView mail{[this] { return canSendMail ? QStringLiteral("mail.desktop") : QString(); },
+                  [this](const QUrl& url) {
+                      mailOpened.append(url);
+                      return std::optional<QString>();
+                  }};
+    NoStoreReview storeReview;
     AppGraph::Replacements replacements;
 };

@@ -14,6 +14,7 @@
 #include "NoteWithGuitarString.h"
 #include "NotificationManager.h"
 #include "PitchTapData.h"
+#include "SettingsController.h"
 
 #include <QtQml/qqml.h>
 
@@ -26,6 +27,13 @@ struct MainViewModelForeign {
     QML_FOREIGN(MainViewModel)
     QML_NAMED_ELEMENT(MainViewModel)
     QML_UNCREATABLE("The application hands its one MainViewModel to the root screen.")
+};
+
+struct SettingsControllerForeign {
+    Q_GADGET
+    QML_FOREIGN(SettingsController)
+    QML_NAMED_ELEMENT(SettingsController)
+    QML_UNCREATABLE("The application hands its settings controller to the root screen.")
 };
 
 struct NoteListModelForeign {

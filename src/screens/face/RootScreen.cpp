@@ -1,6 +1,7 @@
 #include "RootScreen.h"
 
 #include "MainViewModel.h"
+#include "SettingsController.h"
 
 #include <QQmlApplicationEngine>
 
@@ -11,10 +12,11 @@ void addTonewiseImportPath(QQmlEngine& engine)
     engine.addImportPath(u"qrc:/qt/qml"_s);
 }
 
-bool loadRootScreen(QQmlApplicationEngine& engine, MainViewModel& viewModel)
+bool loadRootScreen(QQmlApplicationEngine& engine, MainViewModel& viewModel, SettingsController& settingsController)
 {
     addTonewiseImportPath(engine);
-    engine.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)}});
+    engine.setInitialProperties({{u"viewModel"_s, QVariant::fromValue(&viewModel)},
+                                 {u"settingsController"_s, QVariant::fromValue(&settingsController)}});
     const qsizetype before = engine.rootObjects().size();
     engine.load(QUrl(u"qrc:/qt/qml/Tonewise/root/Main.qml"_s));
     return engine.rootObjects().size() > before;

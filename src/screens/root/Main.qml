@@ -6,6 +6,7 @@ Window {
     id: window
 
     required property MainViewModel viewModel
+    required property SettingsController settingsController
 
     // A tablet-shaped window that fits the screen on a desktop; a phone's
     // whole screen elsewhere.
@@ -22,5 +23,6 @@ Window {
     ContentView {
         anchors.fill: parent
         viewModel: window.viewModel
+        settingsController: window.settingsController
     }
 }
