@@ -1,6 +1,7 @@
 #include "GameHarness.h"
 
 #include "GameSettings.h"
+#include "KeyValueStore.h"
 
 GameHarness::GameHarness(QObject* parent)
     : QObject(parent)
@@ -20,6 +21,19 @@ GameHarness::~GameHarness()
 {
     m_driver.reset();
     m_graph->viewModel().quitGame();
+}
+
+void GameHarness::setCanSendMail(bool value)
+{
+    m_canSendMail = value;
+    m_faked.canSendMail = value;
+}
+
+QVariant GameHarness::storedSetting(const QString& name) const
+{
+    KeyValueStore store(m_graph->store().fileName());
+    const GameSettings settings(store);
+    return settings.property(name.toUtf8().constData());
 }
 
 void GameHarness::startPlaying(int ms)

@@ -4,6 +4,7 @@
 #include "FakedGraph.h"
 #include "GameResults.h"
 #include "MainViewModel.h"
+#include "SettingsController.h"
 #include "TimerDriver.h"
 
 #include <QObject>
@@ -15,12 +16,21 @@
 class GameHarness : public QObject {
     Q_OBJECT
     Q_PROPERTY(MainViewModel* viewModel READ viewModel CONSTANT)
+    Q_PROPERTY(SettingsController* settingsController READ settingsController CONSTANT)
+    // Whether the desktop has a mail program, asked when the settings open.
+    Q_PROPERTY(bool canSendMail MEMBER m_canSendMail WRITE setCanSendMail)
 
 public:
     explicit GameHarness(QObject* parent = nullptr);
     ~GameHarness() override;
 
     MainViewModel* viewModel() const { return &m_graph->viewModel(); }
+    SettingsController* settingsController() const { return &m_graph->settingsController(); }
+    void setCanSendMail(bool value);
+
+    // A setting as the next start of the game reads it from the file.
+    Q_INVOKABLE QVariant storedSetting(const QString& name) const;
+    Q_INVOKABLE int mailMessagesOpened() const { return int(m_faked.mailOpened.size()); }
 
     // Starts a game and lets the notes fall for `ms` of the fake clock.
     Q_INVOKABLE void startPlaying(int ms);
@@ -32,6 +42,7 @@ public:
 
 private:
     FakedGraph m_faked;
+    bool m_canSendMail = true;
     std::unique_ptr<AppGraph> m_graph;
     std::unique_ptr<TimerDriver> m_driver;
 };
