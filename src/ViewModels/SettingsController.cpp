@@ -50,6 +50,12 @@ SettingsController::SettingsController(const Services& services, QObject* parent
     connect(&m_settings, &GameSettings::notesToBePlayedChanged, this, &SettingsController::selectedGameLengthChanged);
     connect(&m_settings, &GameSettings::noteDropFrequencyChanged, this, &SettingsController::selectedGameSpeedChanged);
     connect(&m_settings, &GameSettings::notificationsEnabledChanged, this, &SettingsController::remindersSwitchChanged);
+    connect(&m_mail, &MailView::canSendMailAnswered, this, [this](bool canSend) {
+        if (m_formShown && canSend != m_mailServicesAvailable) {
+            m_mailServicesAvailable = canSend;
+            emit mailServicesAvailableChanged();
+        }
+    });
     connect(&m_mail, &MailView::isShowingChanged, this, [this] {
         if (!m_mail.isShowing())
             setIsShowingMailView(false);
@@ -64,8 +70,10 @@ void SettingsController::formOpened()
     setShowCrashlyticsConsentAlert(false);
     setIsShowingMailView(false);
     setShowingAchievements(false);
-    m_mailServicesAvailable = m_mail.canSendMail();
+    // The last answer now, a fresh one when the desktop has given it.
+    m_mailServicesAvailable = m_mail.lastCanSendMailAnswer();
     emit mailServicesAvailableChanged();
+    m_mail.askCanSendMailInBackground();
     m_remindersSeen = m_settings.notificationsEnabled();
     m_formShown = true;
 }

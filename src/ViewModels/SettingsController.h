@@ -59,7 +59,7 @@ public:
     explicit SettingsController(const Services& services, QObject* parent = nullptr);
 
     // The form is presented: its own state starts afresh and the desktop is
-    // asked whether mail can be sent. While it is shown, every change of the
+    // asked again, off the main thread, whether mail can be sent. While it is shown, every change of the
     // reminder switch runs the reminder rule.
     Q_INVOKABLE void formOpened();
     Q_INVOKABLE void formClosed();

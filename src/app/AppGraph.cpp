@@ -93,6 +93,8 @@ AppGraph::AppGraph(const Replacements& replacements)
     NotificationManager& notifications
         = replacements.notifications ? *replacements.notifications : NotificationManager::shared();
     MailView& mail = replacedOr(replacements.mail, own.mail);
+    // Known before the settings are first opened.
+    mail.askCanSendMailInBackground();
     StoreReview& storeReview = replacements.storeReview ? *replacements.storeReview : own.storeReview.emplace();
 
     own.viewModel = std::make_unique<MainViewModel>(MainViewModel::Services{

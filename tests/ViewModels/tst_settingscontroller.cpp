@@ -318,6 +318,7 @@ void TestSettingsController::reminderPrompts()
 void TestSettingsController::supportAddressAndMail()
 {
     Form withoutMail(false);
+    QTest::qWait(100);
     QVERIFY(!withoutMail.controller.mailServicesAvailable());
     withoutMail.controller.copySupportAddress();
     QCOMPARE(withoutMail.clipboard, QStringList{MailView::supportAddress()});
@@ -328,8 +329,9 @@ void TestSettingsController::supportAddressAndMail()
     withoutMail.controller.formOpened();
     QVERIFY(!withoutMail.controller.showAlert());
 
+    // Asked off the main thread, the answer shows once it comes.
     Form withMail(true);
-    QVERIFY(withMail.controller.mailServicesAvailable());
+    QTRY_VERIFY(withMail.controller.mailServicesAvailable());
     withMail.controller.openMail();
     QVERIFY(withMail.controller.isShowingMailView());
     QCOMPARE(withMail.opened.size(), 1);

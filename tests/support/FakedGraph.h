@@ -16,6 +16,9 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <memory>
+
 // The application's graph with the parts that would reach the machine (the
 // microphone, the clock, the desktop's services, the mail program) replaced by
 // fakes. The desktop grants notifications and a mail program is registered
@@ -46,9 +49,10 @@ struct FakedGraph {
     FakeNotificationPresenter presenter;
     LocalNotificationCenter notificationCentre{notificationFolder.filePath(QStringLiteral("pending.json")), clock, presenter};
     NotificationManager notifications{notificationCentre, clock, [](const QString&) {}};
-    bool canSendMail = true;
+    // Read on a worker thread, possibly after the graph is gone.
+    std::shared_ptr<std::atomic<bool>> canSendMail = std::make_shared<std::atomic<bool>>(true);
     QList<QUrl> mailOpened;
-    MailView mail{[this] { return canSendMail ? QStringLiteral("mail.desktop") : QString(); },
+    MailView mail{[canSend = canSendMail] { return *canSend ? QStringLiteral("mail.desktop") : QString(); },
                   [this](const QUrl& url) {
                       mailOpened.append(url);
                       return std::optional<QString>();

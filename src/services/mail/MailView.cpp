@@ -1,6 +1,9 @@
 #include "MailView.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QProcess>
+#include <QThreadPool>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -70,11 +73,29 @@ bool MailView::canSendMail() const
 {
     // One question per sheet: asked when mail is offered and again when the
     // composer is made, the desktop is asked only once.
-    if (!m_lastAnswer.isValid() || m_lastAnswer.hasExpired(answerKeptMs)) {
-        m_canSendMail = !m_mailHandler().isEmpty();
-        m_lastAnswer.start();
-    }
+    if (!m_lastAnswer.isValid() || m_lastAnswer.hasExpired(answerKeptMs))
+        keepAnswer(!m_mailHandler().isEmpty());
     return m_canSendMail;
+}
+
+void MailView::keepAnswer(bool canSend) const
+{
+    m_canSendMail = canSend;
+    m_lastAnswer.start();
+}
+
+void MailView::askCanSendMailInBackground()
+{
+    QThreadPool::globalInstance()->start([self = QPointer(this), query = m_mailHandler] {
+        const bool canSend = !query().isEmpty();
+        // The view is only touched on its own thread, where it may be gone.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, canSend] {
+            if (!self)
+                return;
+            self->keepAnswer(canSend);
+            emit self->canSendMailAnswered(canSend);
+        }, Qt::QueuedConnection);
+    });
 }
 
 void MailView::makeComposer()

@@ -50,6 +50,11 @@ public:
     static constexpr qint64 answerKeptMs = 30'000;
 
     Q_INVOKABLE bool canSendMail() const;
+    // Asks the desktop on a worker thread, so that a slow answer never holds
+    // up a screen. The answer is kept like a direct one and announced with
+    // canSendMailAnswered; until then the last answer stands.
+    void askCanSendMailInBackground();
+    bool lastCanSendMailAnswer() const { return m_canSendMail; }
 
     // The sheet is presented: opens the message when mail can be sent.
     Q_INVOKABLE void makeComposer();
@@ -65,9 +70,12 @@ public:
 
 signals:
     void isShowingChanged();
+    void canSendMailAnswered(bool canSend);
     void finished();
 
 private:
+    void keepAnswer(bool canSend) const;
+
     HandlerQuery m_mailHandler;
     mutable QElapsedTimer m_lastAnswer;
     mutable bool m_canSendMail = false;

@@ -3,6 +3,9 @@
 #include "GameSettings.h"
 #include "KeyValueStore.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 GameHarness::GameHarness(QObject* parent)
     : QObject(parent)
     , m_graph(std::make_unique<AppGraph>(m_faked.replacements))
@@ -26,7 +29,10 @@ GameHarness::~GameHarness()
 void GameHarness::setCanSendMail(bool value)
 {
     m_canSendMail = value;
-    m_faked.canSendMail = value;
+    *m_faked.canSendMail = value;
+    // An answer asked for before the change lands now, not after the next one.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
 }
 
 QVariant GameHarness::storedSetting(const QString& name) const

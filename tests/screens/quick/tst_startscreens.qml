@@ -188,7 +188,7 @@ TestCase {
 
     function test_mailRow(data) {
         const f = form(data.canSendMail)
-        compare(findChild(f.view, "emailSupportButton").visible, data.canSendMail)
+        tryCompare(findChild(f.view, "emailSupportButton"), "visible", data.canSendMail)
         compare(findChild(f.view, "supportAddressText").visible, !data.canSendMail)
         if (data.canSendMail) {
             tap(f.view, "emailSupportButton")
