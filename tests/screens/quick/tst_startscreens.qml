@@ -257,6 +257,13 @@ TestCase {
         verify(GameSettings.hasSeenOnboarding)
         verify(!tutorial.visible && splash.visible)
 
+        // The settings open over the start screen and close with Escape.
+        mouseClick(findChild(splash, "settingsButton"))
+        tryVerify(() => findChild(root, "settingsSheet").opened)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !visiblePopup(root, "settingsSheet"))
+        verify(!splash.showingSettings)
+
         harness.viewModel.showDailyReminderAlert = true
         tryVerify(() => visiblePopup(root, "startReminderPrompt"))
         verify(!visiblePopup(root, "reminderPrompt"))
