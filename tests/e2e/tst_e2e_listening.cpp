@@ -1,4 +1,5 @@
 #include "E2eApp.h"
+#include "GameSettings.h"
 #include "MainViewModel.h"
 #include "QuillmarkApp.h"
 #include "VirtualGuitarist.h"
@@ -63,6 +64,7 @@ void TestE2eListening::namesEachOpenString()
 
     MainViewModel& vm = m_app.graph().viewModel();
     QTRY_VERIFY_WITH_TIMEOUT(vm.hasMicrophoneAccess(), 5000);
+    m_app.graph().settings().setHasSeenOnboarding(true);
     vm.startGame(); // readings reach the game from here on
     QCOMPARE(vm.phase(), MainViewModel::Phase::Countdown);
 
