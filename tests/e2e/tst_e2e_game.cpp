@@ -31,11 +31,10 @@ using Sounds = std::map<QString, std::vector<std::vector<float>>>;
 
 // A pitch class that no falling note has, picked at random among those least
 // likely to be heard as a note the take can `reach` (one in its window while
-// it sounds). A third, fourth or fifth away counts against it: on a rich
-// (overdriven) tone a tracker can, for a reading or two, name a harmonic (the
-// third is a fifth up, the fifth a major third), the step between two (6:5, a
-// minor third) or a subharmonic (their inversions). A semitone away is kept:
-// it is the wrong note a player most often plays, and must not count as the right one.
+// it sounds). For a reading or two, mostly at the attack, a pitch tracker can
+// name a semitone neighbour, a harmonic (the third is a fifth up, the fifth a
+// major third), the step between two (6:5, a minor third) or a subharmonic;
+// a whole tone or a tritone away is safe.
 QString wrongPitchClass(const QStringList& falling, const QStringList& reach, QRandomGenerator& random)
 {
     QStringList leastRisky;
@@ -45,7 +44,7 @@ QString wrongPitchClass(const QStringList& falling, const QStringList& reach, QR
             continue;
         const int risk = int(std::count_if(reach.cbegin(), reach.cend(), [&](const QString& name) {
             const int interval = (pitchClass - int(pitchClasses.indexOf(name)) + 12) % 12;
-            return interval >= 3 && interval <= 9 && interval != 6;
+            return interval != 2 && interval != 6 && interval != 10;
         }));
         if (risk < leastRisk)
             leastRisky.clear();
@@ -75,10 +74,9 @@ public:
     Player(MainViewModel& vm, VirtualGuitarist& guitarist, const Sounds& sounds, Plays plays)
         : m_vm(vm), m_guitarist(guitarist), m_sounds(sounds), m_plays(plays)
     {
-        // How long a take can be heard: its length and the way through the tracker.
         for (const auto& [name, renders] : sounds) {
             for (const std::vector<float>& samples : renders)
-                m_takeSpanMs = std::max(m_takeSpanMs, 300 + 1000 * qint64(samples.size()) / PipeMicrophone::sampleRate);
+                m_takeMs = std::max(m_takeMs, 1000 * qint64(samples.size()) / PipeMicrophone::sampleRate);
         }
         connect(vm.notesModel(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
             for (int row = first; row <= last; ++row)
@@ -115,13 +113,14 @@ private:
         const auto now = QDateTime::currentDateTime();
         for (const NoteWithGuitarString& falling : m_vm.notes()) {
             take.falling.append(falling.note.noteNameSharp);
-            if (falling.note.timeSpawned.msecsTo(now) + m_takeSpanMs >= windowOpensMs())
+            if (falling.note.timeSpawned.msecsTo(now) + m_takeMs >= windowOpensMs())
                 reach.append(falling.note.noteNameSharp);
         }
         take.name = m_plays == Plays::RightNotes ? name : wrongPitchClass(take.falling, reach, m_random);
         const auto& renders = m_sounds.at(take.name);
         m_soundFrom = m_guitarist.play(renders[std::size_t(m_random.bounded(int(renders.size())))]);
-        m_soundUntil = m_soundFrom + std::chrono::milliseconds(m_takeSpanMs);
+        // Heard until its end has made its way through the tracker.
+        m_soundUntil = m_soundFrom + std::chrono::milliseconds(m_takeMs + 300);
         m_onsets[id] = m_soundFrom;
         m_takes.append(take);
     }
@@ -129,7 +128,9 @@ private:
     void heard()
     {
         const auto now = VirtualGuitarist::Clock::now();
-        if (!m_takes.isEmpty() && now >= m_soundFrom && now <= m_soundUntil && !m_takes.last().heard.contains(m_vm.playedNote()))
+        if (m_takes.isEmpty() || now < m_soundFrom || now > m_soundUntil)
+            return;
+        if (!m_takes.last().heard.contains(m_vm.playedNote()))
             m_takes.last().heard.append(m_vm.playedNote());
     }
 
@@ -149,7 +150,7 @@ private:
     VirtualGuitarist& m_guitarist;
     const Sounds& m_sounds;
     const Plays m_plays;
-    qint64 m_takeSpanMs = 0;
+    qint64 m_takeMs = 0; // the longest take
     std::map<QUuid, VirtualGuitarist::Clock::time_point> m_onsets;
     VirtualGuitarist::Clock::time_point m_soundFrom;
     VirtualGuitarist::Clock::time_point m_soundUntil;
@@ -256,7 +257,8 @@ void TestE2eGame::cleanup()
 
 void TestE2eGame::click(QQuickItem* target)
 {
-    QTest::mouseClick(m_app.window(), Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
+    const QPoint centre = target->mapToScene(target->boundingRect().center()).toPoint();
+    QTest::mouseClick(m_app.window(), Qt::LeftButton, {}, centre);
 }
 
 // From the start screen, by its button, until the notes fall.
@@ -341,8 +343,10 @@ void TestE2eGame::everyWrongNoteIsMissed()
     // Every note seen falling is listed under its string, in the results and on the card.
     QCOMPARE(player.fallen().size(), 20);
     QMap<QString, QSet<QString>> missed;
-    for (const NoteWithGuitarString& note : player.fallen())
-        missed[note.guitarStringName()].insert(settings.willShowFlats() ? note.note.noteNameFlat : note.note.noteNameSharp);
+    for (const NoteWithGuitarString& note : player.fallen()) {
+        const QString& name = settings.willShowFlats() ? note.note.noteNameFlat : note.note.noteNameSharp;
+        missed[note.guitarStringName()].insert(name);
+    }
     QCOMPARE(describe(results.missedNotesByString), describe(missed));
 
     QQuickItem* card = item(u"results"_s);

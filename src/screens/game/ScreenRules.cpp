@@ -34,8 +34,10 @@ QStringList missedNoteLines(const GameResults& results)
             continue;
         QStringList names(missed->cbegin(), missed->cend());
         std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-            return std::lexicographical_compare(a.toUcs4().cbegin(), a.toUcs4().cend(), b.toUcs4().cbegin(),
-                                                b.toUcs4().cend());
+            // Each name's code points once: both ends of a range from the same list.
+            const QList<uint> left = a.toUcs4();
+            const QList<uint> right = b.toUcs4();
+            return std::lexicographical_compare(left.cbegin(), left.cend(), right.cbegin(), right.cend());
         });
         lines.append(name + u" String: "_s + names.join(u", "_s));
     }
