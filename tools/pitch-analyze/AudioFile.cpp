@@ -68,13 +68,7 @@ AudioFile AudioFile::open(const QString& path)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     SF_INFO format{};
     audio.m_file = sf_open_fd(fd, SFM_READ, &format, SF_TRUE);
-    if (!audio.m_file) {
-        audio.m_error = QString::fromLocal8Bit(sf_strerror(nullptr));
-        return audio;
-    }
-    audio.m_sampleRate = format.samplerate;
-    audio.m_channels = format.channels;
-    audio.describe();
+    audio.opened(format);
     return audio;
 }
 
@@ -86,18 +80,18 @@ AudioFile AudioFile::fromBytes(QByteArray bytes)
     static SF_VIRTUAL_IO io{&Memory::length, &Memory::seek, &Memory::read, &Memory::write, &Memory::tell};
     SF_INFO format{};
     audio.m_file = sf_open_virtual(&io, SFM_READ, &format, audio.m_memory.get());
-    if (!audio.m_file) {
-        audio.m_error = QString::fromLocal8Bit(sf_strerror(nullptr));
-        return audio;
-    }
-    audio.m_sampleRate = format.samplerate;
-    audio.m_channels = format.channels;
-    audio.describe();
+    audio.opened(format);
     return audio;
 }
 
-void AudioFile::describe()
+void AudioFile::opened(const SF_INFO& format)
 {
+    if (!m_file) {
+        m_error = QString::fromLocal8Bit(sf_strerror(nullptr));
+        return;
+    }
+    m_sampleRate = format.samplerate;
+    m_channels = format.channels;
     if (m_channels <= 0 || m_channels > maxChannels || m_sampleRate <= 0.0 || m_sampleRate > maxSampleRate) {
         m_error = u"bad channel count or sample rate"_s;
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct sf_private_tag;
+struct SF_INFO;
 
 // An audio file read through libsndfile, in blocks: WAV, AIFF, FLAC,
 // Ogg/Vorbis/Opus, MP3 and whatever else the installed libsndfile reads. Only
@@ -36,7 +37,8 @@ public:
 private:
     struct Memory;
     AudioFile() = default;
-    void describe();
+    // Takes what libsndfile opened, or the reason it could not.
+    void opened(const SF_INFO& format);
 
     sf_private_tag* m_file = nullptr;
     std::unique_ptr<Memory> m_memory;

@@ -18,6 +18,22 @@ using namespace Qt::StringLiterals;
 
 namespace RegularFile {
 
+namespace {
+
+// What was read, at most maxBytes of it; reading one byte more tells whether
+// the file went on.
+Contents capped(QByteArray bytes, qint64 maxBytes)
+{
+    Contents contents;
+    contents.truncated = bytes.size() > maxBytes;
+    if (contents.truncated)
+        bytes.truncate(static_cast<qsizetype>(maxBytes));
+    contents.bytes = std::move(bytes);
+    return contents;
+}
+
+} // namespace
+
 #ifdef Q_OS_UNIX
 
 Read read(const QString& path, qint64 maxBytes, bool followLinks)
@@ -49,12 +65,12 @@ Read read(const QString& path, qint64 maxBytes, bool followLinks)
         result.error = S_ISDIR(info.st_mode) ? u"it is a folder, not a file"_s : u"it is not a regular file"_s;
         return result;
     }
-    Contents contents;
+    QByteArray bytes;
     const qint64 wanted = std::min<qint64>(info.st_size, maxBytes) + 1;
-    contents.bytes.reserve(static_cast<qsizetype>(std::min<qint64>(wanted, 1 << 20)));
+    bytes.reserve(static_cast<qsizetype>(std::min<qint64>(wanted, 1 << 20)));
     char buffer[65536];
     for (;;) {
-        const qint64 room = maxBytes + 1 - contents.bytes.size();
+        const qint64 room = maxBytes + 1 - bytes.size();
         if (room <= 0)
             break;
         const ssize_t n = ::read(fd, buffer, static_cast<size_t>(std::min<qint64>(room, qint64(sizeof buffer))));
@@ -67,14 +83,10 @@ Read read(const QString& path, qint64 maxBytes, bool followLinks)
         }
         if (n == 0)
             break;
-        contents.bytes.append(buffer, n);
+        bytes.append(buffer, n);
     }
     ::close(fd);
-    if (contents.bytes.size() > maxBytes) {
-        contents.bytes.truncate(static_cast<qsizetype>(maxBytes));
-        contents.truncated = true;
-    }
-    result.contents = std::move(contents);
+    result.contents = capped(std::move(bytes), maxBytes);
     return result;
 }
 
@@ -126,13 +138,7 @@ Read read(const QString& path, qint64 maxBytes, bool followLinks)
         result.error = file.errorString();
         return result;
     }
-    Contents contents;
-    contents.bytes = file.read(maxBytes + 1);
-    if (contents.bytes.size() > maxBytes) {
-        contents.bytes.truncate(static_cast<qsizetype>(maxBytes));
-        contents.truncated = true;
-    }
-    result.contents = std::move(contents);
+    result.contents = capped(file.read(maxBytes + 1), maxBytes);
     return result;
 }
 
