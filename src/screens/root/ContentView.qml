@@ -59,12 +59,9 @@ Item {
 
     // The reminder question where the start screen is not showing; over the
     // start screen, the start screen asks it. One question each time.
-    AlertDialog {
+    ReminderPrompt {
         objectName: "reminderPrompt"
         visible: !root.showsStart && root.viewModel.showDailyReminderAlert
-        title: "Daily Practice Reminder"
-        message: "Would you like to receive daily reminders to practice?"
-        acceptText: "Yes"
         rejectText: "Cancel"
         onAccepted: root.settingsController.rootPromptAnswered(true)
         onRejected: root.settingsController.rootPromptAnswered(false)

@@ -86,53 +86,21 @@ Item {
                 width: column.width
                 title: "Game Settings"
 
-                FormRow {
+                PickerRow {
                     separated: false
-                    contentHeight: 96
-
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        spacing: 10
-
-                        Text {
-                            text: "Game Length"
-                            color: Colors.foreground
-                            font.pixelSize: 18
-                        }
-
-                        SegmentedPicker {
-                            objectName: "lengthPicker"
-                            width: parent.width
-                            labels: form.controller.gameLengthLabels
-                            selected: form.controller.selectedGameLength
-                            onPicked: index => form.controller.selectGameLength(index)
-                        }
-                    }
+                    title: "Game Length"
+                    pickerName: "lengthPicker"
+                    labels: form.controller.gameLengthLabels
+                    selected: form.controller.selectedGameLength
+                    onPicked: index => form.controller.selectGameLength(index)
                 }
 
-                FormRow {
-                    contentHeight: 96
-
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        spacing: 10
-
-                        Text {
-                            text: "Game Speed"
-                            color: Colors.foreground
-                            font.pixelSize: 18
-                        }
-
-                        SegmentedPicker {
-                            objectName: "speedPicker"
-                            width: parent.width
-                            labels: form.controller.gameSpeedLabels
-                            selected: form.controller.selectedGameSpeed
-                            onPicked: index => form.controller.selectGameSpeed(index)
-                        }
-                    }
+                PickerRow {
+                    title: "Game Speed"
+                    pickerName: "speedPicker"
+                    labels: form.controller.gameSpeedLabels
+                    selected: form.controller.selectedGameSpeed
+                    onPicked: index => form.controller.selectGameSpeed(index)
                 }
 
                 FormRow {
@@ -289,56 +257,25 @@ Item {
                 width: column.width
                 title: "Help"
 
-                FormRow {
+                LinkRow {
                     objectName: "showTutorialButton"
                     separated: false
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Show Tutorial"
-                        color: form.linkColor
-                        font.pixelSize: 18
-                    }
-
-                    TapHandler {
-                        onTapped: GameSettings.hasSeenOnboarding = false
-                    }
+                    text: "Show Tutorial"
+                    onTapped: GameSettings.hasSeenOnboarding = false
                 }
 
-                FormRow {
+                LinkRow {
                     objectName: "emailSupportButton"
                     visible: form.controller.mailServicesAvailable
-                    height: visible ? 52 : 0
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Email Support"
-                        color: form.linkColor
-                        font.pixelSize: 18
-                    }
-
-                    TapHandler {
-                        onTapped: form.controller.openMail()
-                    }
+                    text: "Email Support"
+                    onTapped: form.controller.openMail()
                 }
 
-                FormRow {
+                LinkRow {
                     objectName: "supportAddressText"
                     visible: !form.controller.mailServicesAvailable
-                    height: visible ? 52 : 0
-
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width
-                        text: "Email Support: " + form.controller.supportAddress
-                        color: form.linkColor
-                        font.pixelSize: 18
-                        elide: Text.ElideRight
-                    }
-
-                    TapHandler {
-                        onTapped: form.controller.copySupportAddress()
-                    }
+                    text: "Email Support: " + form.controller.supportAddress
+                    onTapped: form.controller.copySupportAddress()
                 }
             }
 
@@ -426,6 +363,64 @@ Item {
         title: form.controller.alertTitle
         message: form.controller.alertMessage
         onClosed: form.controller.showAlert = false
+    }
+
+    // A row of blue text that acts when tapped; a hidden row takes no room.
+    component LinkRow: FormRow {
+        id: link
+
+        property string text
+
+        signal tapped()
+
+        height: visible ? Math.max(52, contentHeight) : 0
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            text: link.text
+            color: Colors.named("vibBlue", Colors.dark)
+            font.pixelSize: 18
+            elide: Text.ElideRight
+        }
+
+        TapHandler {
+            onTapped: link.tapped()
+        }
+    }
+
+    // A titled row of segments.
+    component PickerRow: FormRow {
+        id: pickerRow
+
+        property string title
+        property string pickerName
+        property var labels: []
+        property int selected: -1
+
+        signal picked(int index)
+
+        contentHeight: 96
+
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width
+            spacing: 10
+
+            Text {
+                text: pickerRow.title
+                color: Colors.foreground
+                font.pixelSize: 18
+            }
+
+            SegmentedPicker {
+                objectName: pickerRow.pickerName
+                width: parent.width
+                labels: pickerRow.labels
+                selected: pickerRow.selected
+                onPicked: index => pickerRow.picked(index)
+            }
+        }
     }
 
     // The title of a sheet and its way back.

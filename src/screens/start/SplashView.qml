@@ -105,12 +105,9 @@ Item {
         }
     }
 
-    AlertDialog {
+    ReminderPrompt {
         objectName: "startReminderPrompt"
         visible: splash.visible && splash.viewModel.showDailyReminderAlert
-        title: "Daily Practice Reminder"
-        message: "Would you like to receive daily reminders to practice?"
-        acceptText: "Yes"
         rejectText: "No"
         onAccepted: splash.settingsController.startScreenPromptAnswered(true)
         onRejected: splash.settingsController.startScreenPromptAnswered(false)
