@@ -16,6 +16,7 @@ void PitchTap::reset()
     m_next = 0;
     m_sinceAnalysis = 0;
     m_frames = 0;
+    m_tracker.reset();
 }
 
 PitchTap::Reading PitchTap::analyzeRing()

@@ -93,6 +93,57 @@ constexpr float kBeyondRangeVeto = 0.8f;
 
 constexpr double kHarmonicsTopHz = 3000.0;
 
+// Strings left ringing. Each analysis keeps its window's power spectrum twice: plain
+// (an onset shows there at once) and under a Hann taper (a plain window's leakage lets
+// neighbouring partials of strings a fourth apart beat in each other's bins). The last
+// kHistory of each are kept.
+//
+// An onset: bins of the plain spectrum rising above kOnsetRatio times the most they had
+// in the older analyses kept (all but the kRecentKept newest), together carrying
+// kOnsetShare of the window's power. It ends when they fall below kOnsetEnd of that
+// share or kOnsetPeakEnd of their peak.
+constexpr std::size_t kHistory = 6;
+constexpr std::size_t kRecentKept = 2;
+constexpr float kOnsetRatio = 16.0f;
+constexpr double kOnsetShare = 0.01;
+constexpr double kOnsetEnd = 0.5;
+constexpr double kOnsetPeakEnd = 0.25;
+// An onset at least kSteadyCalls analyses after the previous one, over a note named
+// until then, keeps the most each tapered bin had in those older analyses as what
+// sounded before it. Within kCandidateCalls the added power (above kFreshMargin times
+// the old) must name a note with a clarity of kAdoptClarity; the onset is then followed
+// for kFollowCalls analyses: while the window names a note that draws at least
+// kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
+// that note's harmonics (kOldPitched, not noise), the note struck since is named from
+// the power it added instead. Older strings only decay, so that is the new note's own
+// spectrum.
+constexpr std::size_t kSteadyCalls = 20;
+constexpr std::size_t kCandidateCalls = 10;
+constexpr std::size_t kFollowCalls = 200;
+constexpr float kFreshMargin = 2.0f;
+constexpr float kAdoptClarity = 0.8f;
+constexpr float kPlainOldMin = 0.3f;
+constexpr float kOldPitched = 0.5f;
+// The added power names a note only when it holds at least kFreshShareMin of the
+// window's, the old sound still kOldShareMin, and at most kFreshOldMax of the new
+// note's harmonics was there before. Below kFreshBelowHz nothing counts as added. Where
+// the window names nothing, the added power must be clearer still.
+constexpr double kFreshShareMin = 0.002;
+constexpr double kOldShareMin = 0.2;
+constexpr float kFreshOldMax = 0.5f;
+constexpr float kFreshBelowHz = 45.0f;
+constexpr float kUnnamedFreshClarity = 0.9f;
+constexpr float kUnnamedFreshOldMax = 0.1f;
+// A clear pick whose whole multiple the added power names is the same note's upper
+// partials swelling (overdrive, a release), not a new note.
+constexpr float kCleanClarity = 0.95f;
+
+int pitchClassOf(float hz)
+{
+    const long midi = std::lround(69.0 + 12.0 * std::log2(double(hz) / 440.0));
+    return int(((midi % 12) + 12) % 12);
+}
+
 } // namespace
 
 struct PitchTracker::Impl {
@@ -112,6 +163,28 @@ struct PitchTracker::Impl {
     std::vector<float> nsdf;
     std::vector<float> power;  // power spectrum of the filtered, zero-padded window
     bool attack = false;       // the window holds an attack that has only just begun
+
+    // Strings left ringing (see kHistory): all sized in the constructor.
+    std::size_t bins;               // spectrum bins kept per analysis (up to kHarmonicsTopHz)
+    std::vector<float> history;     // the last kHistory power spectra, a ring
+    std::vector<float> plainHistory;  // the same analyses' untapered spectra (onsets show at once)
+    std::size_t historyNext = 0, historyCount = 0;
+    std::vector<float> before;      // what sounded before the onset being followed
+    std::vector<float> candidate;   // what sounded before the latest onset, until it names a note
+    std::vector<float> fresh;       // power added since; scratch
+    std::vector<float> filtered;    // the filtered window
+    std::vector<float> taper;       // a Hann window
+    std::vector<float> taperAcf;    // its autocorrelation over its value at lag 0
+    std::vector<float> tapered;     // the power spectrum of the tapered window
+    std::vector<float> freshCurve;  // its normalised autocorrelation
+    bool following = false;         // `before` holds an onset's old sound
+    std::size_t followedFor = 0;    // analyses since `before` was taken
+    int followedClass = -1;         // pitch class last named from the added power
+    bool inOnset = false;
+    bool candidatePending = false;
+    double onsetPeak = 0.0;
+    std::size_t sinceNamed = 0;     // analyses since one was last named
+    std::size_t sinceOnset = 0;     // analyses since the latest onset began
     FftwBuffer<float> time;
     FftwBuffer<fftwf_complex> spectrum;
     fftwf_plan forward = nullptr;
@@ -138,6 +211,28 @@ struct PitchTracker::Impl {
         nsdf.resize(maxLag + 2);
         power.resize(fftSize / 2 + 1);
         topBin = std::min(fftSize / 2 - 3, std::size_t(kHarmonicsTopHz * double(fftSize) / rate));
+        bins = topBin + 1;
+        history.resize(kHistory * bins);
+        plainHistory.resize(kHistory * bins);
+        before.resize(bins);
+        candidate.resize(bins);
+        tapered.resize(bins);
+        filtered.resize(window);
+        taper.resize(window);
+        for (std::size_t i = 0; i < window; ++i)
+            taper[i] = float(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (double(i) + 0.5) / double(window)));
+        taperAcf.resize(maxLag + 2);
+        double zero = 0.0;
+        for (std::size_t tau = 0; tau < taperAcf.size(); ++tau) {
+            double sum = 0.0;
+            for (std::size_t i = 0; i + tau < window; ++i)
+                sum += double(taper[i]) * taper[i + tau];
+            if (tau == 0)
+                zero = sum;
+            taperAcf[tau] = float(std::max(sum / zero, 1e-3));
+        }
+        fresh.resize(bins);
+        freshCurve.resize(maxLag + 2);
         time = fftwAlloc<float>(fftSize);
         spectrum = fftwAlloc<fftwf_complex>(fftSize / 2 + 1);
 
@@ -161,9 +256,13 @@ struct PitchTracker::Impl {
     }
 
     PitchReading analyze(std::span<const float> input);
-    float pickPeriod(std::size_t n);
-    float refinePeak(std::size_t lag, float *top) const;
-    float harmonicPower(float period, std::size_t step, float *all) const;
+    void reset();
+    void followOnsets();
+    float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top);
+    float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy, float *top);
+    static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
+    float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const;
+    float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr) const;
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -197,8 +296,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
     PitchReading reading;
     reading.amplitude = float(std::sqrt(squares / double(n)));
-    if (!finite || !(reading.amplitude >= tuning.silenceRms))
+    if (!finite || !(reading.amplitude >= tuning.silenceRms)) {
+        reset();
         return reading;
+    }
 
     float *t = time.get();
     if (tuning.lowPassHz > 0.0f)
@@ -210,7 +311,11 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     energy[0] = 0.0;
     for (std::size_t i = 0; i < n; ++i)
         energy[i + 1] = energy[i] + double(t[i]) * t[i];
+    const bool stream = tuning.followRinging && n == window;
+    if (stream)
+        std::copy_n(t, n, filtered.data());
 
+    const double total = energy[n];
     fftwf_execute(forward);
     fftwf_complex *s = spectrum.get();
     for (std::size_t k = 0; k <= fftSize / 2; ++k) {
@@ -222,30 +327,178 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     fftwf_execute(inverse);
 
     const std::size_t lags = std::min(maxLag, n / 2);
-    const double total = energy[n];
     const float scale = 1.0f / float(fftSize);
     for (std::size_t tau = 0; tau <= lags + 1; ++tau) {
         const double m = energy[n - tau] + (total - energy[tau]);
         nsdf[tau] = m > 0.0 ? float(2.0 * double(t[tau] * scale) / m) : 0.0f;
     }
 
+    if (stream) {
+        // The tapered window's spectrum, for following onsets: a plain window's leakage
+        // lets strong neighbouring partials beat in each other's bins.
+        for (std::size_t i = 0; i < n; ++i)
+            t[i] = filtered[i] * taper[i];
+        std::fill(t + n, t + fftSize, 0.0f);
+        fftwf_execute(forward);
+        for (std::size_t k = 0; k < bins; ++k)
+            tapered[k] = s[k][0] * s[k][0] + s[k][1] * s[k][1];
+        followOnsets();
+    } else {
+        reset();
+    }
+
     const double recent = (energy[n] - energy[n - n / 4]) / double(n / 4);
     const double earlier = energy[n / 8] / double(n / 8);
     attack = recent > kAttackRise * earlier;
 
-    const float period = pickPeriod(lags);
+    float top = 0.0f;
+    float period = pickPeriod(nsdf, lags, attack ? power.data() : nullptr, &top);
+    // Over strings left ringing: when what the window names was mostly sounding before
+    // the onset, the note struck since is named from the power it added.
+    auto nameAdded = [&](const std::vector<float> &old, bool adopted) {
+        if (!stream)
+            return false;
+        const bool named = period > 0.0f;
+        if (adopted && named && pitchClassOf(float(rate / period)) == followedClass)
+            return false;  // the window itself names the note followed
+        float pitched = 0.0f;
+        const float plainOld = named ? oldShare(old, period, &pitched) : 0.0f;
+        if (named && (plainOld < kPlainOldMin || pitched < kOldPitched))
+            return false;
+        float freshTop = 0.0f;
+        const float pick = freshPeriod(old, lags, &freshTop);
+        const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
+        bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
+        if (clear && named) {
+            const float ratio = period / pick;
+            const float whole = std::round(ratio);
+            if (top >= kCleanClarity && whole >= 1.0f && std::fabs(ratio - whole) < 0.03f * whole)
+                clear = false;
+            else if (pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period)))
+                return false;
+        }
+        if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
+            clear = false;
+        if (clear && !adopted && freshTop < kAdoptClarity)
+            clear = false;  // an onset is followed only once it names a clear note
+        if (clear) {
+            period = pick;
+            top = freshTop;
+            followedClass = pitchClassOf(float(rate / pick));
+            return true;
+        }
+        return false;
+    };
+    if (candidatePending && nameAdded(candidate, false)) {
+        before.swap(candidate);
+        following = true;
+        followedFor = 0;
+        candidatePending = false;
+    } else if (following) {
+        following = ++followedFor < kFollowCalls;
+        if (following)
+            nameAdded(before, true);
+    }
     if (period > 0.0f) {
         const float f = float(rate / period);
-        if (f >= kMinFrequency * 0.97f && f <= kMaxFrequency * 1.03f)
+        if (f >= kMinFrequency * 0.97f && f <= kMaxFrequency * 1.03f) {
             reading.frequency = f;
-        else
-            lastClarity = 0.0f;
+            lastClarity = std::min(top, 1.0f);
+        }
     }
+    sinceNamed = reading.frequency > 0.0f ? 0 : std::min(sinceNamed + 1, kHistory);
     return reading;
 }
 
-float PitchTracker::Impl::pickPeriod(std::size_t lags)
+void PitchTracker::Impl::reset()
 {
+    historyNext = historyCount = 0;
+    following = inOnset = candidatePending = false;
+    followedClass = -1;
+    sinceNamed = sinceOnset = 0;
+}
+
+// Keeps the recent spectra and notices a note struck over sounding ones.
+void PitchTracker::Impl::followOnsets()
+{
+    sinceOnset = std::min<std::size_t>(sinceOnset + 1, kSteadyCalls);
+    if (sinceOnset >= kCandidateCalls)
+        candidatePending = false;
+    if (historyCount > 0) {
+        const std::size_t older = historyCount > kRecentKept ? historyCount - kRecentKept : historyCount;
+        double all = 0.0, added = 0.0;
+        for (std::size_t k = 0; k < bins; ++k) {
+            float high = 0.0f;
+            for (std::size_t i = 0; i < older; ++i)
+                high = std::max(high, plainHistory[((historyNext + kHistory - historyCount + i) % kHistory) * bins + k]);
+            all += power[k];
+            if (power[k] > kOnsetRatio * high)
+                added += power[k] - high;
+        }
+        const double share = all > 0.0 ? added / all : 0.0;
+        if (!inOnset && share >= kOnsetShare) {
+            inOnset = true;
+            onsetPeak = share;
+            candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
+            sinceOnset = 0;
+            if (candidatePending) {
+                // What sounded before: the loudest each bin was in the older analyses
+                // kept (partials of strings a fourth apart beat against each other).
+                for (std::size_t k = 0; k < bins; ++k) {
+                    float high = 0.0f;
+                    for (std::size_t i = 0; i < older; ++i) {
+                        const float *h = history.data() + ((historyNext + kHistory - historyCount + i) % kHistory) * bins;
+                        high = std::max(high, h[k]);
+                    }
+                    candidate[k] = high;
+                }
+            }
+        } else if (inOnset) {
+            onsetPeak = std::max(onsetPeak, share);
+            if (share < std::max(kOnsetEnd * kOnsetShare, kOnsetPeakEnd * onsetPeak))
+                inOnset = false;
+        }
+    }
+    std::copy_n(tapered.data(), bins, history.data() + historyNext * bins);
+    std::copy_n(power.data(), bins, plainHistory.data() + historyNext * bins);
+    historyNext = (historyNext + 1) % kHistory;
+    historyCount = std::min(historyCount + 1, kHistory);
+}
+
+// The period of the power added to `old` since (0 when it names nothing).
+float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t lags, float *top)
+{
+    const auto lowest = std::size_t(kFreshBelowHz * double(fftSize) / rate);
+    double all = 0.0, added = 0.0, kept = 0.0;
+    for (std::size_t k = 0; k < bins; ++k) {
+        const float f = k < lowest ? 0.0f : std::max(0.0f, tapered[k] - kFreshMargin * old[k]);
+        fresh[k] = f;
+        all += tapered[k];
+        added += f;
+        kept += std::min(tapered[k], old[k]);
+    }
+    if (!(kept >= kOldShareMin * all) || !(added >= kFreshShareMin * all))
+        return 0.0f;
+    fftwf_complex *s = spectrum.get();
+    for (std::size_t k = 0; k <= fftSize / 2; ++k) {
+        s[k][0] = k < bins ? fresh[k] : 0.0f;
+        s[k][1] = 0.0f;
+    }
+    fftwf_execute(inverse);
+    const float *t = time.get();
+    const float zero = t[0];
+    if (!(zero > 0.0f))
+        return 0.0f;
+    // Autocorrelation over its value at lag 0, undoing the taper's own.
+    for (std::size_t tau = 0; tau <= lags + 1; ++tau)
+        freshCurve[tau] = t[tau] / zero / taperAcf[tau];
+    return pickPeriod(freshCurve, lags, fresh.data(), top);
+}
+
+float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy,
+                                     float *chosenTop)
+{
+    *chosenTop = 0.0f;
     struct Peak {
         std::size_t lag;
         float value;
@@ -255,13 +508,13 @@ float PitchTracker::Impl::pickPeriod(std::size_t lags)
     std::size_t count = 0;
 
     std::size_t tau = 1;
-    while (tau <= lags && nsdf[tau] > 0.0f)
+    while (tau <= lags && curve[tau] > 0.0f)
         ++tau;
 
     bool positive = false;
     Peak current{0, 0.0f};
     for (; tau <= lags && count < kMaxPeaks; ++tau) {
-        const float v = nsdf[tau];
+        const float v = curve[tau];
         if (v > 0.0f) {
             if (!positive || v > current.value)
                 current = {tau, v};
@@ -298,7 +551,7 @@ float PitchTracker::Impl::pickPeriod(std::size_t lags)
     const float cutoff = std::min(tuning.peakRatio, 1.0f) * highest;
     const Peak *chosen = std::find_if(peaks, peaks + count, [&](const Peak &p) { return p.value >= cutoff; });
     float top = 0.0f;
-    float period = refinePeak(chosen->lag, &top);
+    float period = refinePeak(curve, chosen->lag, &top);
 
     // With no clear single period during an attack, the common period of several sounds
     // wins the NSDF: strings left ringing under the new note, or the subharmonic some
@@ -306,20 +559,20 @@ float PitchTracker::Impl::pickPeriod(std::size_t lags)
     // period whose harmonics carry most of the period's harmonic series; the shortest
     // such lag wins. (On a settled note the same test would take a strong third
     // harmonic for the pitch when a small microphone has cut the fundamental.)
-    if (attack && highest < kMixedClarity) {
+    if (fractionsBy && highest < kMixedClarity) {
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < kAttackFractionFloor)
                 continue;
             float t = 0.0f;
-            const float candidate = refinePeak(p->lag, &t);
-            const float ratio = period / candidate;
+            const float shorter = refinePeak(curve, p->lag, &t);
+            const float ratio = period / shorter;
             const float k = std::round(ratio);
             if (k < 2.0f || std::fabs(ratio - k) > 0.03f * k)
                 continue;
             float all = 0.0f;
-            const float shared = harmonicPower(period, std::size_t(k), &all);
+            const float shared = harmonicPower(fractionsBy, period, std::size_t(k), &all);
             if (shared >= kOwnHarmonicsShare * all) {
-                period = candidate;
+                period = shorter;
                 top = t;
                 break;
             }
@@ -333,14 +586,14 @@ float PitchTracker::Impl::pickPeriod(std::size_t lags)
         if (std::fabs(ratio - std::round(ratio)) > 0.1f)
             return 0.0f;
     }
-    lastClarity = std::min(top, 1.0f);
+    *chosenTop = top;
     return period;
 }
 
 // Parabolic interpolation of the NSDF around a key maximum: its lag and, in *top, height.
-float PitchTracker::Impl::refinePeak(std::size_t l, float *top) const
+float PitchTracker::Impl::refinePeak(const std::vector<float> &curve, std::size_t l, float *top)
 {
-    const float a = nsdf[l - 1], b = nsdf[l], c = nsdf[l + 1];
+    const float a = curve[l - 1], b = curve[l], c = curve[l + 1];
     const float denom = a - 2.0f * b + c;
     float shift = 0.0f;
     *top = b;
@@ -353,7 +606,7 @@ float PitchTracker::Impl::refinePeak(std::size_t l, float *top) const
 
 // Spectrum power at the harmonics of rate / period up to topBin, each summed over the
 // bins of its main lobe: returns the power of every step-th harmonic, *all that of all.
-float PitchTracker::Impl::harmonicPower(float period, std::size_t step, float *all) const
+float PitchTracker::Impl::harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const
 {
     const float binsPerHarmonic = float(fftSize) / period;
     const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
@@ -363,14 +616,39 @@ float PitchTracker::Impl::harmonicPower(float period, std::size_t step, float *a
         if (b > topBin)
             break;
         float p = 0.0f;
-        for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth; ++i)
-            p += power[i];
+        for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth && i < bins; ++i)
+            p += spectrumPower[i];
         total += p;
         if (h % step == 0)
             shared += p;
     }
     *all = total;
     return shared;
+}
+
+// Share of the window's power at the harmonics of rate / period that `old` already had.
+float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, float *ofOld) const
+{
+    const float binsPerHarmonic = float(fftSize) / period;
+    const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
+    float kept = 0.0f, total = 0.0f, inOld = 0.0f;
+    for (std::size_t h = 1;; ++h) {
+        const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
+        if (b > topBin)
+            break;
+        for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth && i < bins; ++i) {
+            total += tapered[i];
+            kept += std::min(tapered[i], old[i]);
+            inOld += old[i];
+        }
+    }
+    if (ofOld) {
+        float all = 0.0f;
+        for (std::size_t k = 0; k < bins; ++k)
+            all += old[k];
+        *ofOld = all > 0.0f ? inOld / all : 0.0f;
+    }
+    return total > 0.0f ? kept / total : 0.0f;
 }
 
 PitchTracker::PitchTracker(double sampleRate, std::size_t windowSize)
@@ -388,6 +666,11 @@ PitchTracker::~PitchTracker() = default;
 PitchReading PitchTracker::analyze(std::span<const float> samples)
 {
     return d->analyze(samples);
+}
+
+void PitchTracker::reset()
+{
+    d->reset();
 }
 
 double PitchTracker::sampleRate() const { return d->rate; }

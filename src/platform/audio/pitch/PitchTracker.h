@@ -20,6 +20,11 @@ struct PitchReading {
 // most of its series is taken instead, or no name is given until the attack settles.
 // A clear period longer than any nameable note (mains hum) vetoes a weaker pick.
 //
+// Analyses of one stream, in order, share a little state: when a note is struck while
+// strings are left ringing, the older strings often still dominate the window; the
+// tracker then names the new note from the power it added to the spectrum since its
+// onset (see followRinging). Call reset() when the stream is interrupted.
+//
 // All buffers and FFT plans are made in the constructor; analyze() neither allocates
 // nor locks, so it can run on a real-time audio thread. An instance is not
 // thread-safe: the thread that calls analyze() owns it (the audio tap's analysis
@@ -44,6 +49,9 @@ public:
         // spread much higher: a gentle low-pass before the NSDF buys several dB of SNR.
         // 0 disables it.
         float lowPassHz = 2000.0f;
+        // Names a note struck over strings left ringing from the power it added to the
+        // spectrum (see analyze()); off, every window is analysed on its own.
+        bool followRinging = true;
     };
 
     PitchTracker(double sampleRate, std::size_t windowSize);
@@ -59,6 +67,9 @@ public:
     {
         return analyze(std::span<const float>(samples, count));
     }
+
+    // Forgets what earlier analyses heard (the stream was interrupted).
+    void reset();
 
     double sampleRate() const;
     std::size_t windowSize() const;

@@ -72,6 +72,8 @@ class TestPitchTracker : public QObject {
     PitchReading analyze(const std::vector<float> &x) { return tracker.analyze(x.data(), x.size()); }
 
 private slots:
+    void init() { tracker.reset(); }
+
     void detectsTones_data()
     {
         QTest::addColumn<double>("frequency");
@@ -291,6 +293,53 @@ private slots:
         const PitchReading r = analyze(x);
         QVERIFY2(r.frequency > 0.0f, "no pitch found");
         QVERIFY2(std::fabs(cents(r.frequency, midiHz(newest))) < 50.0, qPrintable(QString::number(r.frequency)));
+    }
+
+    // Notes played one a second and left to ring: the low strings ring on louder than a
+    // new high note. Through the stream, the newest note is named once its attack is
+    // past, and never one of the older notes.
+    void namesNoteStruckOverLouderRingingOnes_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+        QTest::addColumn<QList<double>>("levels");
+
+        QTest::newRow("E2 A2 D3 then B4") << QList<int>{40, 45, 50, 71} << QList<double>{0.4, 0.4, 0.4, 0.1};
+        QTest::newRow("A2 E3 A3 then F#4") << QList<int>{45, 52, 57, 66} << QList<double>{0.4, 0.3, 0.3, 0.1};
+        QTest::newRow("D3 G2 then E5") << QList<int>{50, 43, 76} << QList<double>{0.3, 0.4, 0.08};
+        QTest::newRow("G3 B3 then C3") << QList<int>{55, 59, 48} << QList<double>{0.3, 0.3, 0.2};
+    }
+
+    void namesNoteStruckOverLouderRingingOnes()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<double>, levels);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + step * std::size_t(keys.size() - 1);
+        std::vector<float> x(newest + step, 0.0f);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const std::size_t from = kWindow + step * std::size_t(i);
+            std::vector<float> note(x.size() - from, 0.0f);
+            addPluck(note, midiHz(keys[i]), levels[i], double(note.size()) / kRate, keys[i] < 60 ? 0.3 : 1.5);
+            for (std::size_t j = 0; j < note.size(); ++j)
+                x[from + j] += note[j];
+        }
+
+        int judged = 0, right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < newest + std::size_t(0.1 * kRate) + kWindow)
+                continue;
+            ++judged;
+            if (r.frequency <= 0.0f)
+                continue;
+            const long named = std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0));
+            QVERIFY2(std::none_of(keys.begin(), keys.end() - 1, [&](int k) { return (k - named) % 12 == 0; }),
+                     qPrintable(QStringLiteral("an older note named, %1 Hz at %2 ms")
+                                    .arg(r.frequency).arg(1000.0 * double(end - newest) / kRate)));
+            right += (named - keys.back()) % 12 == 0;
+        }
+        QCOMPARE_GE(right, judged * 9 / 10);
     }
 
     // An overdriven attack: a clipped, slightly inharmonic string swelling in under a
