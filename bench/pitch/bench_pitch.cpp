@@ -10,7 +10,8 @@
 // The renders are FluidSynth's raw 32-bit float stereo output of the MIDI files at 48 kHz.
 // With --legato, a second table scores the trackers under the conditions of real playing
 // (overlapping notes, a room, a detuned guitar, hum, a laptop microphone, pink noise) at
-// the audio tap's hop.
+// the audio tap's hop; "mpm-window" there is our tracker analysing every window on its
+// own (without following strings left ringing).
 
 #include "PitchTracker.h"
 
@@ -848,11 +849,18 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
     std::map<std::string, PlayingScore> pooled;
     for (const Playing &c : conditions) {
         for (const std::string &m : methods) {
-            const Run run = m == "mpm" ? runMpm(c.audio, hop, tuning) : runAubioSilenceGated(c.audio, hop, m.c_str());
+            Run run;
+            if (m == "mpm" || m == "mpm-window") {
+                auto t = tuning;
+                t.followRinging = m == "mpm";
+                run = runMpm(c.audio, hop, t);
+            } else {
+                run = runAubioSilenceGated(c.audio, hop, m.c_str());
+            }
             const PlayingScore s = scorePlaying(run.frequency, c, hop);
             const auto missed = std::count_if(s.latencyMs.begin(), s.latencyMs.end(), [](double v) { return std::isinf(v); });
             auto pct = [](std::size_t a, std::size_t b) { return 100.0 * double(a) / double(std::max<std::size_t>(1, b)); };
-            const std::string name = m == "mpm" ? "mpm (ours)" : "aubio " + m;
+            const std::string name = m == "mpm" ? "mpm (ours)" : m == "mpm-window" ? "mpm by window" : "aubio " + m;
             std::printf("%-8s %-14s %7.2f %7.2f %8s %8s %5ld %7.2f %7.2f %7.2f %8.1f\n", c.name.c_str(), name.c_str(),
                         pct(s.correct, s.named), pct(s.correct, s.judged), formatMs(percentile(s.latencyMs, 0.5)).c_str(),
                         formatMs(percentile(s.latencyMs, 0.9)).c_str(), long(missed), pct(s.onsetWrong, s.onset),
@@ -893,7 +901,7 @@ int runBench(int argc, char **argv)
     bool perProgram = false;
     std::string legatoPath;
     std::size_t playingHop = kPlayingHop;
-    std::vector<std::string> playingMethods = {"mpm", "yinfft", "yinfast"};
+    std::vector<std::string> playingMethods = {"mpm", "mpm-window", "yinfft", "yinfast"};
     std::vector<std::string> onlyConditions;
     bool onlyPlaying = false;
     for (int i = 3; i < argc; ++i) {
@@ -1042,7 +1050,7 @@ int main(int argc, char **argv)
                  "       bench_pitch write-legato-midi <file.mid>\n"
                  "       bench_pitch run <render.raw> [--hop N] [--extra-hops N,N] [--methods mpm,yin,yinfast,yinfft]\n"
                  "                   [--tuning ratio,clarity,lowpass,gate] [--per-program]\n"
-                 "                   [--legato <legato.raw>] [--playing-hop N] [--playing-methods mpm,yinfft,yinfast]\n"
+                 "                   [--legato <legato.raw>] [--playing-hop N] [--playing-methods mpm,mpm-window,yinfft,yinfast]\n"
                  "                   [--conditions legato,room,sharp30,flat30,hum,laptop,pink5,pink0] [--only-playing]\n");
     return 2;
 }

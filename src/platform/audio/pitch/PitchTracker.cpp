@@ -96,13 +96,14 @@ constexpr double kHarmonicsTopHz = 3000.0;
 // Strings left ringing. Each analysis keeps its window's power spectrum twice: plain
 // (an onset shows there at once) and under a Hann taper (a plain window's leakage lets
 // neighbouring partials of strings a fourth apart beat in each other's bins). The last
-// kHistory of each are kept.
+// kHistory of each are kept, up to kFollowTopHz (a high note's few partials all count).
 //
 // An onset: bins of the plain spectrum rising above kOnsetRatio times the most they had
 // in the older analyses kept (all but the kRecentKept newest), together carrying
 // kOnsetShare of the window's power. It ends when they fall below kOnsetEnd of that
 // share or kOnsetPeakEnd of their peak.
 constexpr std::size_t kHistory = 6;
+constexpr double kFollowTopHz = 5000.0;
 constexpr std::size_t kRecentKept = 2;
 constexpr float kOnsetRatio = 16.0f;
 constexpr double kOnsetShare = 0.01;
@@ -119,7 +120,7 @@ constexpr double kOnsetPeakEnd = 0.25;
 // spectrum.
 constexpr std::size_t kSteadyCalls = 20;
 constexpr std::size_t kCandidateCalls = 10;
-constexpr std::size_t kFollowCalls = 200;
+constexpr std::size_t kFollowCalls = 100;
 constexpr float kFreshMargin = 2.0f;
 constexpr float kAdoptClarity = 0.8f;
 constexpr float kPlainOldMin = 0.3f;
@@ -134,9 +135,6 @@ constexpr float kFreshOldMax = 0.5f;
 constexpr float kFreshBelowHz = 45.0f;
 constexpr float kUnnamedFreshClarity = 0.9f;
 constexpr float kUnnamedFreshOldMax = 0.1f;
-// A clear pick whose whole multiple the added power names is the same note's upper
-// partials swelling (overdrive, a release), not a new note.
-constexpr float kCleanClarity = 0.95f;
 
 int pitchClassOf(float hz)
 {
@@ -211,7 +209,7 @@ struct PitchTracker::Impl {
         nsdf.resize(maxLag + 2);
         power.resize(fftSize / 2 + 1);
         topBin = std::min(fftSize / 2 - 3, std::size_t(kHarmonicsTopHz * double(fftSize) / rate));
-        bins = topBin + 1;
+        bins = std::max(topBin + 1, std::min(fftSize / 2 + 1, std::size_t(kFollowTopHz * double(fftSize) / rate) + 1));
         history.resize(kHistory * bins);
         plainHistory.resize(kHistory * bins);
         before.resize(bins);
@@ -369,14 +367,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pick = freshPeriod(old, lags, &freshTop);
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
-        if (clear && named) {
-            const float ratio = period / pick;
-            const float whole = std::round(ratio);
-            if (top >= kCleanClarity && whole >= 1.0f && std::fabs(ratio - whole) < 0.03f * whole)
-                clear = false;
-            else if (pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period)))
-                return false;
-        }
+        if (clear && named && pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period)))
+            return false;
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
         if (clear && !adopted && freshTop < kAdoptClarity)
