@@ -133,6 +133,7 @@ constexpr double kFreshShareMin = 0.002;
 constexpr double kOldShareMin = 0.2;
 constexpr float kFreshOldMax = 0.5f;
 constexpr float kFreshBelowHz = 45.0f;
+constexpr float kUpperShare = 0.01f;  // of the added note's harmonic power above its first
 constexpr float kUnnamedFreshClarity = 0.9f;
 constexpr float kUnnamedFreshOldMax = 0.1f;
 
@@ -261,6 +262,7 @@ struct PitchTracker::Impl {
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const;
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr) const;
+    float lobePower(const std::vector<float> &spectrumPower, float period) const;
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -367,6 +369,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pick = freshPeriod(old, lags, &freshTop);
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
+        if (clear) {
+            // A lone partial swelling (in a distorted note) is no new note: a string
+            // brings its upper harmonics with it.
+            float all = 0.0f;
+            harmonicPower(fresh.data(), pick, 1, &all);
+            if (!(all - lobePower(fresh, pick) >= kUpperShare * all))
+                clear = false;
+        }
         if (clear && named && pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period)))
             return false;
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
@@ -616,6 +626,18 @@ float PitchTracker::Impl::harmonicPower(const float *spectrumPower, float period
     }
     *all = total;
     return shared;
+}
+
+// Power in the main lobe of the first harmonic of rate / period.
+float PitchTracker::Impl::lobePower(const std::vector<float> &spectrumPower, float period) const
+{
+    const float binsPerHarmonic = float(fftSize) / period;
+    const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
+    const auto b = std::size_t(std::lround(binsPerHarmonic));
+    float p = 0.0f;
+    for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth && i < bins; ++i)
+        p += spectrumPower[i];
+    return p;
 }
 
 // Share of the window's power at the harmonics of rate / period that `old` already had.
