@@ -260,9 +260,22 @@ struct PitchTracker::Impl {
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top);
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy, float *top);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
+    // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
+    // harmonic h of rate / period up to topBin.
+    template <typename Visit>
+    void forEachHarmonicLobe(float period, Visit visit) const
+    {
+        const float binsPerHarmonic = float(fftSize) / period;
+        const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
+        for (std::size_t h = 1;; ++h) {
+            const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
+            if (b > topBin)
+                break;
+            visit(h, b - std::min(b, halfWidth), std::min(b + halfWidth, bins - 1));
+        }
+    }
     float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const;
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr) const;
-    float lobePower(const std::vector<float> &spectrumPower, float period) const;
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -370,11 +383,18 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
         if (clear) {
-            // A lone partial swelling (in a distorted note) is no new note: a string
+            // A lone overtone swelling (in a distorted note) is no new note: a string
             // brings its upper harmonics with it.
-            float all = 0.0f;
-            harmonicPower(fresh.data(), pick, 1, &all);
-            if (!(all - lobePower(fresh, pick) >= kUpperShare * all))
+            float all = 0.0f, first = 0.0f;
+            forEachHarmonicLobe(pick, [&](std::size_t h, std::size_t from, std::size_t to) {
+                float p = 0.0f;
+                for (std::size_t i = from; i <= to; ++i)
+                    p += fresh[i];
+                all += p;
+                if (h == 1)
+                    first = p;
+            });
+            if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
         if (clear && named && pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period)))
@@ -427,12 +447,16 @@ void PitchTracker::Impl::followOnsets()
     if (sinceOnset >= kCandidateCalls)
         candidatePending = false;
     if (historyCount > 0) {
+        // The older analyses kept: all but the kRecentKept newest.
         const std::size_t older = historyCount > kRecentKept ? historyCount - kRecentKept : historyCount;
+        std::size_t olderSlots[kHistory];
+        for (std::size_t i = 0; i < older; ++i)
+            olderSlots[i] = ((historyNext + kHistory - historyCount + i) % kHistory) * bins;
         double all = 0.0, added = 0.0;
         for (std::size_t k = 0; k < bins; ++k) {
             float high = 0.0f;
             for (std::size_t i = 0; i < older; ++i)
-                high = std::max(high, plainHistory[((historyNext + kHistory - historyCount + i) % kHistory) * bins + k]);
+                high = std::max(high, plainHistory[olderSlots[i] + k]);
             all += power[k];
             if (power[k] > kOnsetRatio * high)
                 added += power[k] - high;
@@ -448,10 +472,8 @@ void PitchTracker::Impl::followOnsets()
                 // kept (partials of strings a fourth apart beat against each other).
                 for (std::size_t k = 0; k < bins; ++k) {
                     float high = 0.0f;
-                    for (std::size_t i = 0; i < older; ++i) {
-                        const float *h = history.data() + ((historyNext + kHistory - historyCount + i) % kHistory) * bins;
-                        high = std::max(high, h[k]);
-                    }
+                    for (std::size_t i = 0; i < older; ++i)
+                        high = std::max(high, history[olderSlots[i] + k]);
                     candidate[k] = high;
                 }
             }
@@ -610,52 +632,30 @@ float PitchTracker::Impl::refinePeak(const std::vector<float> &curve, std::size_
 // bins of its main lobe: returns the power of every step-th harmonic, *all that of all.
 float PitchTracker::Impl::harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const
 {
-    const float binsPerHarmonic = float(fftSize) / period;
-    const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
     float shared = 0.0f, total = 0.0f;
-    for (std::size_t h = 1;; ++h) {
-        const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
-        if (b > topBin)
-            break;
+    forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
         float p = 0.0f;
-        for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth && i < bins; ++i)
+        for (std::size_t i = from; i <= to; ++i)
             p += spectrumPower[i];
         total += p;
         if (h % step == 0)
             shared += p;
-    }
+    });
     *all = total;
     return shared;
-}
-
-// Power in the main lobe of the first harmonic of rate / period.
-float PitchTracker::Impl::lobePower(const std::vector<float> &spectrumPower, float period) const
-{
-    const float binsPerHarmonic = float(fftSize) / period;
-    const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
-    const auto b = std::size_t(std::lround(binsPerHarmonic));
-    float p = 0.0f;
-    for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth && i < bins; ++i)
-        p += spectrumPower[i];
-    return p;
 }
 
 // Share of the window's power at the harmonics of rate / period that `old` already had.
 float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, float *ofOld) const
 {
-    const float binsPerHarmonic = float(fftSize) / period;
-    const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
     float kept = 0.0f, total = 0.0f, inOld = 0.0f;
-    for (std::size_t h = 1;; ++h) {
-        const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
-        if (b > topBin)
-            break;
-        for (std::size_t i = b - std::min(b, halfWidth); i <= b + halfWidth && i < bins; ++i) {
+    forEachHarmonicLobe(period, [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i <= to; ++i) {
             total += tapered[i];
             kept += std::min(tapered[i], old[i]);
             inOld += old[i];
         }
-    }
+    });
     if (ofOld) {
         float all = 0.0f;
         for (std::size_t k = 0; k < bins; ++k)
