@@ -6,12 +6,14 @@
 //                               [--tuning ratio,clarity,lowpass,gate] [--per-program]
 //                               [--legato <legato.raw>] [--playing-hop N]
 //                               [--playing-methods a,b] [--conditions a,b] [--only-playing]
+//                               [--note-log <file>]
 //
 // The renders are FluidSynth's raw 32-bit float stereo output of the MIDI files at 48 kHz.
 // With --legato, a second table scores the trackers under the conditions of real playing
 // (overlapping notes, a room, a detuned guitar, hum, a laptop microphone, pink noise) at
 // the audio tap's hop; "mpm-window" there is our tracker analysing every window on its
-// own (without following strings left ringing).
+// own (without following strings left ringing). --note-log writes what each method named
+// over each note of those conditions, one line per note, to look into where it goes wrong.
 
 #include "PitchTracker.h"
 
@@ -789,12 +791,63 @@ Run runAubioSilenceGated(const std::vector<float> &audio, std::size_t hop, const
     return run;
 }
 
+// One line per note: condition, method, index, program, note, latency (ms, "-" when never
+// named), wrong names past the onset span and the commonest of them in semitones from the
+// note, then the names of the first kLoggedWindows windows from the onset ("." for none).
+constexpr std::size_t kLoggedWindows = 14;
+
+std::string noteName(long midi)
+{
+    static const char *names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    return names[((midi % 12) + 12) % 12] + std::to_string(midi / 12 - 1);
+}
+
+void logNotes(std::FILE *out, const Playing &c, const std::string &method, const Run &run, std::size_t hop)
+{
+    const std::size_t first = firstWindow(hop);
+    for (std::size_t i = 0; i < c.notes.size(); ++i) {
+        const Note &n = c.notes[i];
+        const auto k0 = std::size_t(std::max<std::int64_t>(0, n.onset / std::int64_t(hop) + 1 - std::int64_t(first)));
+        const std::int64_t settledFrom = n.onset + std::int64_t(kOnsetSpan * kRate);
+        double latency = -1.0;
+        std::string names;
+        std::map<long, std::size_t> lateWrong;
+        std::size_t late = 0;
+        for (std::size_t k = k0; k < run.frequency.size(); ++k) {
+            const auto end = std::int64_t((first + k) * hop);
+            if (end > std::min(n.release, n.end))
+                break;
+            const double f = run.frequency[k];
+            const int pc = pitchClass(f);
+            const long midi = pc < 0 ? 0 : std::lround(69.0 + 12.0 * std::log2(f / 440.0));
+            if (latency < 0.0 && pc == n.key % 12)
+                latency = 1000.0 * double(end - n.onset) / kRate;
+            if (pc >= 0 && pc != n.key % 12 && end > settledFrom) {
+                ++late;
+                ++lateWrong[midi - n.key];
+            }
+            if (k < k0 + kLoggedWindows)
+                names += " " + (pc < 0 ? std::string(".") : noteName(midi));
+        }
+        long commonest = 0;
+        std::size_t most = 0;
+        for (const auto &[interval, count] : lateWrong)
+            if (count > most) {
+                most = count;
+                commonest = interval;
+            }
+        std::fprintf(out, "%s %s %zu %d %s %s %zu %+ld |%s\n", c.name.c_str(), method.c_str(), i, n.program,
+                     noteName(n.key).c_str(), latency < 0.0 ? "-" : std::to_string(std::lround(latency)).c_str(), late,
+                     commonest, names.c_str());
+    }
+}
+
 // `noiseNotes` holds every scheduled note, silent ones too, so that noise covers the whole
 // run; `singleNotes` only the audible ones, which are scored.
 void runPlaying(const std::vector<float> &single, const std::vector<Note> &noiseNotes,
                 const std::vector<Note> &singleNotes, const std::string &legatoPath,
                 std::size_t hop, const std::vector<std::string> &methods, const std::vector<std::string> &only,
-                const tonewise::audio::PitchTracker::Tuning &tuning, bool perInterval)
+                const tonewise::audio::PitchTracker::Tuning &tuning, bool perInterval, std::FILE *noteLog)
 {
     auto wanted = [&](const char *name) {
         return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
@@ -857,6 +910,8 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
             } else {
                 run = runAubioSilenceGated(c.audio, hop, m.c_str());
             }
+            if (noteLog)
+                logNotes(noteLog, c, m, run, hop);
             const PlayingScore s = scorePlaying(run.frequency, c, hop);
             const auto missed = std::count_if(s.latencyMs.begin(), s.latencyMs.end(), [](double v) { return std::isinf(v); });
             auto pct = [](std::size_t a, std::size_t b) { return 100.0 * double(a) / double(std::max<std::size_t>(1, b)); };
@@ -904,6 +959,7 @@ int runBench(int argc, char **argv)
     std::vector<std::string> playingMethods = {"mpm", "mpm-window", "yinfft", "yinfast"};
     std::vector<std::string> onlyConditions;
     bool onlyPlaying = false;
+    std::string noteLogPath;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -931,6 +987,8 @@ int runBench(int argc, char **argv)
             onlyConditions = split(argv[++i], ',');
         } else if (a == "--only-playing") {
             onlyPlaying = true;
+        } else if (a == "--note-log" && hasValue) {
+            noteLogPath = argv[++i];
         } else {
             throw std::runtime_error("unknown argument " + a);
         }
@@ -972,8 +1030,16 @@ int runBench(int argc, char **argv)
                 kFirstProgram, kLastProgram, kLowNote, kHighNote, double(clean.size()) / kRate, kRate, kWindow);
     if (!silentNotes.empty())
         std::printf("not in the sound font, left out (program/note):%s\n", silentNotes.c_str());
-    if (!legatoPath.empty())
-        runPlaying(clean, allNotes, notes, legatoPath, playingHop, playingMethods, onlyConditions, tuning, perProgram);
+    if (!legatoPath.empty()) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE *)> noteLog(nullptr, &std::fclose);
+        if (!noteLogPath.empty()) {
+            noteLog.reset(std::fopen(noteLogPath.c_str(), "w"));
+            if (!noteLog)
+                throw std::runtime_error("cannot write " + noteLogPath);
+        }
+        runPlaying(clean, allNotes, notes, legatoPath, playingHop, playingMethods, onlyConditions, tuning, perProgram,
+                   noteLog.get());
+    }
     if (onlyPlaying)
         return 0;
     std::printf("\nsingle notes at hop %zu and the extra hops:\n", hop);
