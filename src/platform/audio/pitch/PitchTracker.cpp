@@ -113,20 +113,25 @@ constexpr double kOnsetPeakEnd = 0.25;
 // until then, keeps the most each tapered bin had in those older analyses as what
 // sounded before it. Within kCandidateCalls the added power (above kFreshMargin times
 // the old) must name a note with a clarity of kAdoptClarity; the onset is then followed
-// for kFollowCalls analyses: while the window names a note that draws at least
+// for kFollowCalls analyses (also when the window names the new note itself: the old
+// strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
 // that note's harmonics (kOldPitched, not noise), the note struck since is named from
 // the power it added instead. Older strings only decay, so that is the new note's own
-// spectrum.
+// spectrum. So it is when the window names the common period of the old sound and a
+// note struck at one of its harmonics (the fifth above the octave of a ringing string):
+// the named period's other harmonics then keep kOwnHarmonicsOld of old power.
 constexpr std::size_t kSteadyCalls = 20;
 constexpr std::size_t kCandidateCalls = 10;
 constexpr std::size_t kFollowCalls = 100;
 constexpr float kFreshMargin = 2.0f;
 constexpr float kAdoptClarity = 0.8f;
 constexpr float kPlainOldMin = 0.3f;
+constexpr float kOwnHarmonicsOld = 0.5f;
 constexpr float kOldPitched = 0.5f;
 // The added power names a note only when it holds at least kFreshShareMin of the
-// window's, the old sound still kOldShareMin, and at most kFreshOldMax of the new
+// window's, the old sound still kOldShareMin (unless the window names the common
+// period above), and at most kFreshOldMax of the new
 // note's harmonics was there before. Below kFreshBelowHz nothing counts as added. Where
 // the window names nothing, the added power must be clearer still.
 constexpr double kFreshShareMin = 0.002;
@@ -257,7 +262,7 @@ struct PitchTracker::Impl {
     PitchReading analyze(std::span<const float> input);
     void reset();
     void followOnsets();
-    float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top);
+    float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays = true);
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy, float *top);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
@@ -275,7 +280,7 @@ struct PitchTracker::Impl {
         }
     }
     float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const;
-    float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr) const;
+    float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -376,10 +381,23 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             return false;  // the window itself names the note followed
         float pitched = 0.0f;
         const float plainOld = named ? oldShare(old, period, &pitched) : 0.0f;
-        if (named && (plainOld < kPlainOldMin || pitched < kOldPitched))
-            return false;
+        const bool mostlyNew = named && plainOld < kPlainOldMin;
         float freshTop = 0.0f;
-        const float pick = freshPeriod(old, lags, &freshTop);
+        const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
+        const bool namesPick =
+            named && pick > 0.0f && pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period));
+        if (named && !namesPick && (mostlyNew || pitched < kOldPitched)) {
+            // The window names a new note, or the old sound was not one note; unless the
+            // window names the common period of the old sound and a note struck at one
+            // of its harmonics: the named period's other harmonics are then mostly old.
+            if (!(pick > 0.0f))
+                return false;
+            const float ratio = period / pick;
+            const float k = std::round(ratio);
+            if (k < 2.0f || std::fabs(ratio - k) > 0.03f * k
+                || oldShare(old, period, nullptr, std::size_t(k)) < kOwnHarmonicsOld)
+                return false;
+        }
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
         if (clear) {
@@ -397,8 +415,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
-        if (clear && named && pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period)))
-            return false;
+        if (clear && namesPick) {
+            if (adopted || freshTop < kAdoptClarity)
+                return false;
+            // The window names the note struck itself; it is followed all the same, for
+            // the strings left ringing may outlast it.
+            followedClass = pitchClassOf(float(rate / pick));
+            return true;
+        }
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
         if (clear && !adopted && freshTop < kAdoptClarity)
@@ -489,8 +513,9 @@ void PitchTracker::Impl::followOnsets()
     historyCount = std::min(historyCount + 1, kHistory);
 }
 
-// The period of the power added to `old` since (0 when it names nothing).
-float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t lags, float *top)
+// The period of the power added to `old` since (0 when it names nothing); with oldStays,
+// only while the old sound still holds kOldShareMin of the window.
+float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays)
 {
     const auto lowest = std::size_t(kFreshBelowHz * double(fftSize) / rate);
     double all = 0.0, added = 0.0, kept = 0.0;
@@ -501,7 +526,7 @@ float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t
         added += f;
         kept += std::min(tapered[k], old[k]);
     }
-    if (!(kept >= kOldShareMin * all) || !(added >= kFreshShareMin * all))
+    if ((oldStays && !(kept >= kOldShareMin * all)) || !(added >= kFreshShareMin * all))
         return 0.0f;
     fftwf_complex *s = spectrum.get();
     for (std::size_t k = 0; k <= fftSize / 2; ++k) {
@@ -645,11 +670,14 @@ float PitchTracker::Impl::harmonicPower(const float *spectrumPower, float period
     return shared;
 }
 
-// Share of the window's power at the harmonics of rate / period that `old` already had.
-float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, float *ofOld) const
+// Share of the window's power at the harmonics of rate / period that `old` already had,
+// leaving out every skipEvery-th harmonic when it is not 0.
+float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, float *ofOld, std::size_t skipEvery) const
 {
     float kept = 0.0f, total = 0.0f, inOld = 0.0f;
-    forEachHarmonicLobe(period, [&](std::size_t, std::size_t from, std::size_t to) {
+    forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
+        if (skipEvery > 0 && h % skipEvery == 0)
+            return;
         for (std::size_t i = from; i <= to; ++i) {
             total += tapered[i];
             kept += std::min(tapered[i], old[i]);

@@ -307,6 +307,8 @@ private slots:
         QTest::newRow("A2 E3 A3 then F#4") << QList<int>{45, 52, 57, 66} << QList<double>{0.4, 0.3, 0.3, 0.1};
         QTest::newRow("D3 G2 then E5") << QList<int>{50, 43, 76} << QList<double>{0.3, 0.4, 0.08};
         QTest::newRow("G3 B3 then C3") << QList<int>{55, 59, 48} << QList<double>{0.3, 0.3, 0.2};
+        QTest::newRow("B2 then F#4, its third harmonic") << QList<int>{47, 66} << QList<double>{0.2, 0.4};
+        QTest::newRow("E2 then G#4, its fifth harmonic") << QList<int>{40, 68} << QList<double>{0.15, 0.4};
     }
 
     void namesNoteStruckOverLouderRingingOnes()
