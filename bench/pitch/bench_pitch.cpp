@@ -793,7 +793,8 @@ Run runAubioSilenceGated(const std::vector<float> &audio, std::size_t hop, const
 
 // One line per note: condition, method, index, program, note, latency (ms, "-" when never
 // named), wrong names past the onset span and the commonest of them in semitones from the
-// note, then the names of the first kLoggedWindows windows from the onset ("." for none).
+// note, the same two for its release tail, then the names of the first kLoggedWindows
+// windows from the onset ("." for none).
 constexpr std::size_t kLoggedWindows = 14;
 
 std::string noteName(long midi)
@@ -813,13 +814,22 @@ void logNotes(std::FILE *out, const Playing &c, const std::string &method, const
         std::string names;
         std::map<long, std::size_t> lateWrong;
         std::size_t late = 0;
+        std::map<long, std::size_t> tailWrong;
+        std::size_t tail = 0;
         for (std::size_t k = k0; k < run.frequency.size(); ++k) {
             const auto end = std::int64_t((first + k) * hop);
-            if (end > std::min(n.release, n.end))
+            if (end > n.end)
                 break;
             const double f = run.frequency[k];
             const int pc = pitchClass(f);
             const long midi = pc < 0 ? 0 : std::lround(69.0 + 12.0 * std::log2(f / 440.0));
+            if (end > n.release) {
+                if (pc >= 0 && pc != n.key % 12) {
+                    ++tail;
+                    ++tailWrong[midi - n.key];
+                }
+                continue;
+            }
             if (latency < 0.0 && pc == n.key % 12)
                 latency = 1000.0 * double(end - n.onset) / kRate;
             if (pc >= 0 && pc != n.key % 12 && end > settledFrom) {
@@ -829,16 +839,19 @@ void logNotes(std::FILE *out, const Playing &c, const std::string &method, const
             if (k < k0 + kLoggedWindows)
                 names += " " + (pc < 0 ? std::string(".") : noteName(midi));
         }
-        long commonest = 0;
-        std::size_t most = 0;
-        for (const auto &[interval, count] : lateWrong)
-            if (count > most) {
-                most = count;
-                commonest = interval;
-            }
-        std::fprintf(out, "%s %s %zu %d %s %s %zu %+ld |%s\n", c.name.c_str(), method.c_str(), i, n.program,
+        auto commonest = [](const std::map<long, std::size_t> &wrong) {
+            long interval = 0;
+            std::size_t most = 0;
+            for (const auto &[semitones, count] : wrong)
+                if (count > most) {
+                    most = count;
+                    interval = semitones;
+                }
+            return interval;
+        };
+        std::fprintf(out, "%s %s %zu %d %s %s %zu %+ld %zu %+ld |%s\n", c.name.c_str(), method.c_str(), i, n.program,
                      noteName(n.key).c_str(), latency < 0.0 ? "-" : std::to_string(std::lround(latency)).c_str(), late,
-                     commonest, names.c_str());
+                     commonest(lateWrong), tail, commonest(tailWrong), names.c_str());
     }
 }
 
