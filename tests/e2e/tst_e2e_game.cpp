@@ -34,7 +34,8 @@ using Sounds = std::map<QString, std::vector<std::vector<float>>>;
 // it sounds). For a reading or two, mostly at the attack, a pitch tracker can
 // name a semitone neighbour, a harmonic (the third is a fifth up, the fifth a
 // major third), the step between two (6:5, a minor third) or a subharmonic;
-// a whole tone or a tritone away is safe.
+// a whole tone or a tritone away is safe. The semitone neighbours weigh double:
+// an attack that starts out of tune is the commonest of these by far.
 QString wrongPitchClass(const QStringList& falling, const QStringList& reach, QRandomGenerator& random)
 {
     QStringList leastRisky;
@@ -42,10 +43,11 @@ QString wrongPitchClass(const QStringList& falling, const QStringList& reach, QR
     for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
         if (falling.contains(pitchClasses[pitchClass]))
             continue;
-        const int risk = int(std::count_if(reach.cbegin(), reach.cend(), [&](const QString& name) {
+        int risk = 0;
+        for (const QString& name : reach) {
             const int interval = (pitchClass - int(pitchClasses.indexOf(name)) + 12) % 12;
-            return interval != 2 && interval != 6 && interval != 10;
-        }));
+            risk += interval == 1 || interval == 11 ? 2 : interval == 2 || interval == 6 || interval == 10 ? 0 : 1;
+        }
         if (risk < leastRisk)
             leastRisky.clear();
         if (risk <= leastRisk) {
