@@ -233,6 +233,12 @@ struct Run {
 // Windows end at k * hop for every k with k * hop >= window.
 std::size_t firstWindow(std::size_t hop) { return (kWindow + hop - 1) / hop; }
 
+// Index into a run of the first window that ends after `sample`.
+std::size_t firstWindowAfter(std::int64_t sample, std::size_t hop)
+{
+    return std::size_t(std::max<std::int64_t>(0, sample / std::int64_t(hop) + 1 - std::int64_t(firstWindow(hop))));
+}
+
 Run runMpm(const std::vector<float> &audio, std::size_t hop, const tonewise::audio::PitchTracker::Tuning &tuning)
 {
     tonewise::audio::PitchTracker tracker(kRate, kWindow, tuning);
@@ -280,11 +286,13 @@ Run runAubio(const std::vector<float> &audio, std::size_t hop, const char *metho
 
 // ---- Scoring -----------------------------------------------------------------------
 
+long midiOf(double hz) { return std::lround(69.0 + 12.0 * std::log2(hz / 440.0)); }
+
 int pitchClass(double hz)
 {
     if (!(hz > 0))
         return -1;
-    const long midi = std::lround(69.0 + 12.0 * std::log2(hz / 440.0));
+    const long midi = midiOf(hz);
     return int(((midi % 12) + 12) % 12);
 }
 
@@ -684,7 +692,7 @@ struct PlayingScore {
     std::size_t onset = 0, onsetWrong = 0;
     std::size_t tail = 0, tailWrong = 0;
     std::size_t quiet = 0, quietNamed = 0;
-    std::vector<double> latencyMs;
+    std::vector<double> latencyMs;  // per note, in order; +inf when never named
     std::vector<std::size_t> wrongByInterval = std::vector<std::size_t>(12);
     std::vector<std::size_t> onsetWrongBySemitones = std::vector<std::size_t>(5);  // see semitoneBand
 };
@@ -744,8 +752,7 @@ PlayingScore scorePlaying(const std::vector<float> &frequency, const Playing &c,
     for (const Note &n : notes) {
         double latency = std::numeric_limits<double>::infinity();
         const std::int64_t until = std::min(n.release, n.end);
-        for (std::size_t k = std::size_t(std::max<std::int64_t>(0, n.onset / std::int64_t(hop) + 1 - std::int64_t(first)));
-             k < frequency.size(); ++k) {
+        for (std::size_t k = firstWindowAfter(n.onset, hop); k < frequency.size(); ++k) {
             const auto end = std::int64_t((first + k) * hop);
             if (end > until)
                 break;
@@ -756,7 +763,6 @@ PlayingScore scorePlaying(const std::vector<float> &frequency, const Playing &c,
         }
         s.latencyMs.push_back(latency);
     }
-    std::sort(s.latencyMs.begin(), s.latencyMs.end());
     return s;
 }
 
@@ -792,7 +798,7 @@ Run runAubioSilenceGated(const std::vector<float> &audio, std::size_t hop, const
 }
 
 // One line per note: condition, method, index, program, note, latency (ms, "-" when never
-// named), wrong names past the onset span and the commonest of them in semitones from the
+// named; from scorePlaying), wrong names past the onset span and the commonest of them in semitones from the
 // note, the same two for its release tail, then the names of the first kLoggedWindows
 // windows from the onset ("." for none).
 constexpr std::size_t kLoggedWindows = 14;
@@ -803,14 +809,14 @@ std::string noteName(long midi)
     return names[((midi % 12) + 12) % 12] + std::to_string(midi / 12 - 1);
 }
 
-void logNotes(std::FILE *out, const Playing &c, const std::string &method, const Run &run, std::size_t hop)
+void logNotes(std::FILE *out, const Playing &c, const std::string &method, const Run &run, std::size_t hop,
+              const std::vector<double> &latencyMs)
 {
     const std::size_t first = firstWindow(hop);
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
         const Note &n = c.notes[i];
-        const auto k0 = std::size_t(std::max<std::int64_t>(0, n.onset / std::int64_t(hop) + 1 - std::int64_t(first)));
+        const std::size_t k0 = firstWindowAfter(n.onset, hop);
         const std::int64_t settledFrom = n.onset + std::int64_t(kOnsetSpan * kRate);
-        double latency = -1.0;
         std::string names;
         std::map<long, std::size_t> lateWrong;
         std::size_t late = 0;
@@ -822,7 +828,7 @@ void logNotes(std::FILE *out, const Playing &c, const std::string &method, const
                 break;
             const double f = run.frequency[k];
             const int pc = pitchClass(f);
-            const long midi = pc < 0 ? 0 : std::lround(69.0 + 12.0 * std::log2(f / 440.0));
+            const long midi = pc < 0 ? 0 : midiOf(f);
             if (end > n.release) {
                 if (pc >= 0 && pc != n.key % 12) {
                     ++tail;
@@ -830,8 +836,6 @@ void logNotes(std::FILE *out, const Playing &c, const std::string &method, const
                 }
                 continue;
             }
-            if (latency < 0.0 && pc == n.key % 12)
-                latency = 1000.0 * double(end - n.onset) / kRate;
             if (pc >= 0 && pc != n.key % 12 && end > settledFrom) {
                 ++late;
                 ++lateWrong[midi - n.key];
@@ -850,7 +854,8 @@ void logNotes(std::FILE *out, const Playing &c, const std::string &method, const
             return interval;
         };
         std::fprintf(out, "%s %s %zu %d %s %s %zu %+ld %zu %+ld |%s\n", c.name.c_str(), method.c_str(), i, n.program,
-                     noteName(n.key).c_str(), latency < 0.0 ? "-" : std::to_string(std::lround(latency)).c_str(), late,
+                     noteName(n.key).c_str(),
+                     std::isinf(latencyMs[i]) ? "-" : std::to_string(std::lround(latencyMs[i])).c_str(), late,
                      commonest(lateWrong), tail, commonest(tailWrong), names.c_str());
     }
 }
@@ -923,15 +928,17 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
             } else {
                 run = runAubioSilenceGated(c.audio, hop, m.c_str());
             }
-            if (noteLog)
-                logNotes(noteLog, c, m, run, hop);
             const PlayingScore s = scorePlaying(run.frequency, c, hop);
-            const auto missed = std::count_if(s.latencyMs.begin(), s.latencyMs.end(), [](double v) { return std::isinf(v); });
+            if (noteLog)
+                logNotes(noteLog, c, m, run, hop, s.latencyMs);
+            std::vector<double> latencies = s.latencyMs;
+            std::sort(latencies.begin(), latencies.end());
+            const auto missed = std::count_if(latencies.begin(), latencies.end(), [](double v) { return std::isinf(v); });
             auto pct = [](std::size_t a, std::size_t b) { return 100.0 * double(a) / double(std::max<std::size_t>(1, b)); };
             const std::string name = m == "mpm" ? "mpm (ours)" : m == "mpm-window" ? "mpm by window" : "aubio " + m;
             std::printf("%-8s %-14s %7.2f %7.2f %8s %8s %5ld %7.2f %7.2f %7.2f %8.1f\n", c.name.c_str(), name.c_str(),
-                        pct(s.correct, s.named), pct(s.correct, s.judged), formatMs(percentile(s.latencyMs, 0.5)).c_str(),
-                        formatMs(percentile(s.latencyMs, 0.9)).c_str(), long(missed), pct(s.onsetWrong, s.onset),
+                        pct(s.correct, s.named), pct(s.correct, s.judged), formatMs(percentile(latencies, 0.5)).c_str(),
+                        formatMs(percentile(latencies, 0.9)).c_str(), long(missed), pct(s.onsetWrong, s.onset),
                         pct(s.tailWrong, s.tail), pct(s.quietNamed, s.quiet), run.microsPerAnalysis);
             if (perInterval) {
                 std::printf("    wrong by interval above the note (1..11 semitones, octaves):");

@@ -148,6 +148,14 @@ int pitchClassOf(float hz)
     return int(((midi % 12) + 12) % 12);
 }
 
+// k when `longer` is within 3 % of a whole multiple k >= 2 of `shorter`, else 0.
+std::size_t wholeMultiple(float longer, float shorter)
+{
+    const float ratio = longer / shorter;
+    const float k = std::round(ratio);
+    return k >= 2.0f && std::fabs(ratio - k) <= 0.03f * k ? std::size_t(k) : 0;
+}
+
 } // namespace
 
 struct PitchTracker::Impl {
@@ -262,7 +270,7 @@ struct PitchTracker::Impl {
     PitchReading analyze(std::span<const float> input);
     void reset();
     void followOnsets();
-    float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays = true);
+    float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy, float *top);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
@@ -377,25 +385,22 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (!stream)
             return false;
         const bool named = period > 0.0f;
-        if (adopted && named && pitchClassOf(float(rate / period)) == followedClass)
+        const int namedClass = named ? pitchClassOf(float(rate / period)) : -1;
+        if (adopted && named && namedClass == followedClass)
             return false;  // the window itself names the note followed
         float pitched = 0.0f;
         const float plainOld = named ? oldShare(old, period, &pitched) : 0.0f;
         const bool mostlyNew = named && plainOld < kPlainOldMin;
         float freshTop = 0.0f;
         const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
-        const bool namesPick =
-            named && pick > 0.0f && pitchClassOf(float(rate / pick)) == pitchClassOf(float(rate / period));
+        const int pickClass = pick > 0.0f ? pitchClassOf(float(rate / pick)) : -1;
+        const bool namesPick = named && pickClass == namedClass;
         if (named && !namesPick && (mostlyNew || pitched < kOldPitched)) {
             // The window names a new note, or the old sound was not one note; unless the
             // window names the common period of the old sound and a note struck at one
             // of its harmonics: the named period's other harmonics are then mostly old.
-            if (!(pick > 0.0f))
-                return false;
-            const float ratio = period / pick;
-            const float k = std::round(ratio);
-            if (k < 2.0f || std::fabs(ratio - k) > 0.03f * k
-                || oldShare(old, period, nullptr, std::size_t(k)) < kOwnHarmonicsOld)
+            const std::size_t k = pick > 0.0f ? wholeMultiple(period, pick) : 0;
+            if (k == 0 || oldShare(old, period, nullptr, k) < kOwnHarmonicsOld)
                 return false;
         }
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
@@ -415,25 +420,22 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
-        if (clear && namesPick) {
-            if (adopted || freshTop < kAdoptClarity)
-                return false;
-            // The window names the note struck itself; it is followed all the same, for
-            // the strings left ringing may outlast it.
-            followedClass = pitchClassOf(float(rate / pick));
-            return true;
-        }
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
         if (clear && !adopted && freshTop < kAdoptClarity)
             clear = false;  // an onset is followed only once it names a clear note
-        if (clear) {
+        if (clear && adopted && namesPick)
+            clear = false;  // the window itself names the note followed
+        if (!clear)
+            return false;
+        // A window that names the note struck itself keeps its own reading; the onset is
+        // followed all the same, for the strings left ringing may outlast it.
+        if (!namesPick) {
             period = pick;
             top = freshTop;
-            followedClass = pitchClassOf(float(rate / pick));
-            return true;
         }
-        return false;
+        followedClass = pickClass;
+        return true;
     };
     if (candidatePending && nameAdded(candidate, false)) {
         before.swap(candidate);
@@ -614,12 +616,11 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 continue;
             float t = 0.0f;
             const float shorter = refinePeak(curve, p->lag, &t);
-            const float ratio = period / shorter;
-            const float k = std::round(ratio);
-            if (k < 2.0f || std::fabs(ratio - k) > 0.03f * k)
+            const std::size_t k = wholeMultiple(period, shorter);
+            if (k == 0)
                 continue;
             float all = 0.0f;
-            const float shared = harmonicPower(fractionsBy, period, std::size_t(k), &all);
+            const float shared = harmonicPower(fractionsBy, period, k, &all);
             if (shared >= kOwnHarmonicsShare * all) {
                 period = shorter;
                 top = t;
