@@ -93,6 +93,12 @@ constexpr float kBeyondRangeVeto = 0.8f;
 
 constexpr double kHarmonicsTopHz = 3000.0;
 
+// The highest fretted note (E6 on 24 frets) lies below kFrettedTopHz; a pick above it
+// may be one harmonic standing out of a lower note (see pickPeriod).
+constexpr float kFrettedTopHz = 1400.0f;
+constexpr float kLowerNoteShare = 0.15f;
+constexpr float kBelowFrom = 0.25f;  // of the pick's frequency: the band weighed below it
+
 // Strings left ringing. Each analysis keeps its window's power spectrum twice: plain
 // (an onset shows there at once) and under a Hann taper (a plain window's leakage lets
 // neighbouring partials of strings a fourth apart beat in each other's bins). The last
@@ -271,7 +277,8 @@ struct PitchTracker::Impl {
     void reset();
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
-    float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy, float *top);
+    float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower, bool settling,
+                     float *top);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
     // harmonic h of rate / period up to topBin.
@@ -288,6 +295,7 @@ struct PitchTracker::Impl {
         }
     }
     float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const;
+    float belowShare(const float *spectrumPower, float period, float shorter) const;
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
 };
 
@@ -378,7 +386,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     attack = recent > kAttackRise * earlier;
 
     float top = 0.0f;
-    float period = pickPeriod(nsdf, lags, attack ? power.data() : nullptr, &top);
+    float period = pickPeriod(nsdf, lags, power.data(), attack, &top);
     // Over strings left ringing: when what the window names was mostly sounding before
     // the onset, the note struck since is named from the power it added.
     auto nameAdded = [&](const std::vector<float> &old, bool adopted) {
@@ -543,11 +551,11 @@ float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t
     // Autocorrelation over its value at lag 0, undoing the taper's own.
     for (std::size_t tau = 0; tau <= lags + 1; ++tau)
         freshCurve[tau] = t[tau] / zero / taperAcf[tau];
-    return pickPeriod(freshCurve, lags, fresh.data(), top);
+    return pickPeriod(freshCurve, lags, fresh.data(), true, top);
 }
 
-float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *fractionsBy,
-                                     float *chosenTop)
+float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower,
+                                     bool settling, float *chosenTop)
 {
     *chosenTop = 0.0f;
     struct Peak {
@@ -610,7 +618,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // period whose harmonics carry most of the period's harmonic series; the shortest
     // such lag wins. (On a settled note the same test would take a strong third
     // harmonic for the pitch when a small microphone has cut the fundamental.)
-    if (fractionsBy && highest < kMixedClarity) {
+    if (settling && highest < kMixedClarity) {
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < kAttackFractionFloor)
                 continue;
@@ -620,12 +628,47 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
             if (k == 0)
                 continue;
             float all = 0.0f;
-            const float shared = harmonicPower(fractionsBy, period, k, &all);
+            const float shared = harmonicPower(spectrumPower, period, k, &all);
             if (shared >= kOwnHarmonicsShare * all) {
                 period = shorter;
                 top = t;
                 break;
             }
+        }
+    }
+
+    // A pick above every fretted note is one harmonic standing out of a lower note (the
+    // formant of a distorted attack) when that note's harmonics below it sound too.
+    // No fretted note sounds above kFrettedTopHz. A shorter period there is one harmonic
+    // standing out of a lower note (a distorted attack, a cabinet's resonance) when a key
+    // maximum of fretted notes lies at a whole multiple of it and that note's harmonics
+    // below the pick carry kLowerNoteShare of its series: the lower note is named. Failing
+    // that, an attack with more power below the pick than in the pick's own series is
+    // not named until it settles.
+    if (float(rate) / period > kFrettedTopHz) {
+        const auto fretted = std::size_t(std::ceil(rate / kFrettedTopHz));
+        float frettedHighest = 0.0f;
+        for (std::size_t i = 0; i < count; ++i)
+            if (peaks[i].lag >= fretted)
+                frettedHighest = std::max(frettedHighest, peaks[i].value);
+        const Peak *lower = std::find_if(peaks, peaks + count, [&](const Peak &p) {
+            return p.lag >= fretted && p.value >= std::min(tuning.peakRatio, 1.0f) * frettedHighest;
+        });
+        float t = 0.0f;
+        const float longer = lower != peaks + count ? refinePeak(curve, lower->lag, &t) : 0.0f;
+        if (longer > 0.0f && t >= tuning.clarityThreshold && wholeMultiple(longer, period) != 0 &&
+            belowShare(spectrumPower, longer, period) >= kLowerNoteShare) {
+            period = longer;
+            top = t;
+        } else if (settling) {
+            float series = 0.0f;
+            harmonicPower(spectrumPower, period, 1, &series);
+            float below = 0.0f;
+            const auto last = std::size_t(0.9f * float(fftSize) / period);
+            for (auto i = std::size_t(kBelowFrom * float(fftSize) / period); i < last; ++i)
+                below += spectrumPower[i];
+            if (below > series)
+                return 0.0f;
         }
     }
 
@@ -669,6 +712,22 @@ float PitchTracker::Impl::harmonicPower(const float *spectrumPower, float period
     });
     *all = total;
     return shared;
+}
+
+// Share of the power at the harmonics of rate / period that lies below rate / shorter.
+float PitchTracker::Impl::belowShare(const float *spectrumPower, float period, float shorter) const
+{
+    float below = 0.0f, total = 0.0f;
+    const float last = 0.97f * period / shorter;
+    forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
+        float p = 0.0f;
+        for (std::size_t i = from; i <= to; ++i)
+            p += spectrumPower[i];
+        total += p;
+        if (float(h) < last)
+            below += p;
+    });
+    return total > 0.0f ? below / total : 0.0f;
 }
 
 // Share of the window's power at the harmonics of rate / period that `old` already had,

@@ -345,19 +345,27 @@ private slots:
     }
 
     // An overdriven attack: a clipped, slightly inharmonic string swelling in under a
-    // burst of distortion noise and a faint 2 kHz ring. Every analysis through its first
-    // 250 ms names nothing or the string within a semitone, up to octaves: the unsettled
-    // attack may read a little sharp, never a note away.
+    // burst of distortion noise and a faint 2 kHz ring, or with the harmonics near 2 kHz
+    // raised by a cabinet's resonance. Every analysis through its first 250 ms names
+    // nothing or the string within a semitone, up to octaves: the unsettled attack may
+    // read a little sharp, never a note away.
     void overdrivenAttackIsNotNamedOff_data()
     {
         QTest::addColumn<double>("frequency");
-        QTest::newRow("E2") << 82.41;
-        QTest::newRow("A2") << 110.0;
+        QTest::addColumn<double>("resonance");      // gain of the harmonics between 1.8 and 2.3 kHz
+        QTest::addColumn<double>("inharmonicity");  // B: harmonic h sounds at h f sqrt(1 + B h^2)
+        QTest::newRow("E2") << 82.41 << 1.0 << 0.0005;
+        QTest::newRow("A2") << 110.0 << 1.0 << 0.0005;
+        QTest::newRow("G#2, resonance") << 103.83 << 6.0 << 0.0001;
+        QTest::newRow("A#2, resonance") << 116.54 << 6.0 << 0.0001;
+        QTest::newRow("E3, stronger resonance") << 164.81 << 10.0 << 0.0001;
     }
 
     void overdrivenAttackIsNotNamedOff()
     {
         QFETCH(double, frequency);
+        QFETCH(double, resonance);
+        QFETCH(double, inharmonicity);
 
         const std::size_t onset = kWindow;
         std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
@@ -372,12 +380,19 @@ private slots:
             const double t = double(i - onset) / kRate;
             double v = 0.0;
             for (int h = 1; h <= 30; ++h) {
-                const double fh = h * frequency * std::sqrt(1.0 + 0.0005 * h * h);
+                const double fh = h * frequency * std::sqrt(1.0 + inharmonicity * h * h);
                 if (fh > 5000.0)
                     break;
                 v += std::sin(2.0 * std::numbers::pi * fh * t + phases[h]) / std::sqrt(double(h));
             }
-            v = std::clamp(3.0 * v, -1.0, 1.0) * 0.1 * std::min(1.0, t / 0.08);
+            v = std::clamp(3.0 * v, -1.0, 1.0);
+            double ring = 0.0;
+            for (int h = 1; h <= 30; ++h) {
+                const double fh = h * frequency * std::sqrt(1.0 + inharmonicity * h * h);
+                if (fh >= 1800.0 && fh <= 2300.0)
+                    ring += (resonance - 1.0) * 0.15 * std::sin(2.0 * std::numbers::pi * fh * t + phases[h]);
+            }
+            v = (v + ring) * 0.1 * std::min(1.0, t / 0.08);
             noise = 0.7 * noise + 0.3 * gauss(rng);
             v += 0.03 * noise * std::exp(-t * 15.0) + 0.02 * std::sin(2.0 * std::numbers::pi * 2000.0 * t);
             x[i] = float(v);
