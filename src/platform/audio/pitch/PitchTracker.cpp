@@ -637,8 +637,6 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         }
     }
 
-    // A pick above every fretted note is one harmonic standing out of a lower note (the
-    // formant of a distorted attack) when that note's harmonics below it sound too.
     // No fretted note sounds above kFrettedTopHz. A shorter period there is one harmonic
     // standing out of a lower note (a distorted attack, a cabinet's resonance) when a key
     // maximum of fretted notes lies at a whole multiple of it and that note's harmonics

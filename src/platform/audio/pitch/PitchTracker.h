@@ -18,7 +18,9 @@ struct PitchReading {
 // the window (strings left ringing under the new note, a subharmonic or a resonance in
 // the attack) a key maximum at a whole fraction of the period whose harmonics carry
 // most of its series is taken instead, or no name is given until the attack settles.
-// A clear period longer than any nameable note (mains hum) vetoes a weaker pick.
+// A clear period longer than any nameable note (mains hum) vetoes a weaker pick, and a
+// pick above the highest fretted note over a lower note's harmonics (a distorted
+// attack's ring) names that note or, in an attack, nothing until it settles.
 //
 // Analyses of one stream, in order, share a little state: when a note is struck while
 // strings are left ringing, the older strings often still dominate the window; the
