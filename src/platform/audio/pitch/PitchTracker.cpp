@@ -84,6 +84,11 @@ constexpr float kMixedClarity = 0.92f;
 // attack is withheld rather than named after the longer period).
 constexpr float kOwnHarmonicsShare = 0.65f;
 constexpr float kAttackFractionFloor = 0.1f;
+// On a settled note the shared harmonics must carry nearly all of the series and the
+// fraction's own NSDF peak must be clear: a strong third harmonic, where a small
+// microphone has cut the fundamental, stays short of that.
+constexpr float kSettledOwnShare = 0.9f;
+constexpr float kSettledFractionFloor = 0.5f;
 
 // A clear key maximum past the longest nameable period that is not a multiple of the
 // chosen one (hum, not a note) vetoes the name when the chosen peak is lower than this
@@ -616,11 +621,15 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // wins the NSDF: strings left ringing under the new note, or the subharmonic some
     // attacks start with. The new note is the key maximum at a whole fraction of that
     // period whose harmonics carry most of the period's harmonic series; the shortest
-    // such lag wins. (On a settled note the same test would take a strong third
-    // harmonic for the pitch when a small microphone has cut the fundamental.)
-    if (settling && highest < kMixedClarity) {
+    // such lag wins. A settled note is held to stricter terms (kSettledOwnShare): the
+    // same test would take a strong third harmonic for the pitch when a small
+    // microphone has cut the fundamental. (The added power read over ringing strings
+    // always takes the attack's terms.)
+    if (highest < kMixedClarity) {
+        const float floor = settling ? kAttackFractionFloor : kSettledFractionFloor;
+        const float ownShare = settling ? kOwnHarmonicsShare : kSettledOwnShare;
         for (const Peak *p = peaks; p < chosen; ++p) {
-            if (p->value < kAttackFractionFloor)
+            if (p->value < floor)
                 continue;
             float t = 0.0f;
             const float shorter = refinePeak(curve, p->lag, &t);
@@ -629,7 +638,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 continue;
             float all = 0.0f;
             const float shared = harmonicPower(spectrumPower, period, k, &all);
-            if (shared >= kOwnHarmonicsShare * all) {
+            if (shared >= ownShare * all) {
                 period = shorter;
                 top = t;
                 break;
