@@ -798,9 +798,9 @@ Run runAubioSilenceGated(const std::vector<float> &audio, std::size_t hop, const
 }
 
 // One line per note: condition, method, index, program, note, latency (ms, "-" when never
-// named; from scorePlaying), wrong names past the onset span and the commonest of them in semitones from the
-// note, the same two for its release tail, then the names of the first kLoggedWindows
-// windows from the onset ("." for none).
+// named; from scorePlaying), wrong names past the onset span and the commonest of them in
+// semitones from the note, the same two for its release tail, then the names of the first
+// kLoggedWindows windows from the onset ("." for none).
 constexpr std::size_t kLoggedWindows = 14;
 
 std::string noteName(long midi)

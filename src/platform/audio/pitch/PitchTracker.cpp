@@ -299,8 +299,28 @@ struct PitchTracker::Impl {
             visit(h, b - std::min(b, halfWidth), std::min(b + halfWidth, bins - 1));
         }
     }
-    float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const;
-    float belowShare(const float *spectrumPower, float period, float shorter) const;
+    // Spectrum power at the harmonics h of rate / period up to topBin for which
+    // counted(h) holds, each summed over the bins of its main lobe; *all gets that of all.
+    template <typename Counted>
+    float seriesPower(const float *spectrumPower, float period, Counted counted, float *all) const
+    {
+        float kept = 0.0f, total = 0.0f;
+        forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
+            float p = 0.0f;
+            for (std::size_t i = from; i <= to; ++i)
+                p += spectrumPower[i];
+            total += p;
+            if (counted(h))
+                kept += p;
+        });
+        *all = total;
+        return kept;
+    }
+    // The power of every step-th harmonic of rate / period.
+    float harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const
+    {
+        return seriesPower(spectrumPower, period, [step](std::size_t h) { return h % step == 0; }, all);
+    }
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
 };
 
@@ -421,15 +441,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (clear) {
             // A lone overtone swelling (in a distorted note) is no new note: a string
             // brings its upper harmonics with it.
-            float all = 0.0f, first = 0.0f;
-            forEachHarmonicLobe(pick, [&](std::size_t h, std::size_t from, std::size_t to) {
-                float p = 0.0f;
-                for (std::size_t i = from; i <= to; ++i)
-                    p += fresh[i];
-                all += p;
-                if (h == 1)
-                    first = p;
-            });
+            float all = 0.0f;
+            const float first = seriesPower(fresh.data(), pick, [](std::size_t h) { return h == 1; }, &all);
             if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
@@ -609,11 +622,19 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     if (count == 0)
         return 0.0f;
 
+    // The first key maximum from lag `from` on reaching peakRatio of the highest of them
+    // (*highestOf), or peaks + count.
+    auto firstNearHighest = [&](std::size_t from, float *highestOf) {
+        float most = 0.0f;
+        for (std::size_t i = 0; i < count; ++i)
+            if (peaks[i].lag >= from)
+                most = std::max(most, peaks[i].value);
+        *highestOf = most;
+        const float cutoff = std::min(tuning.peakRatio, 1.0f) * most;
+        return std::find_if(peaks, peaks + count, [&](const Peak &p) { return p.lag >= from && p.value >= cutoff; });
+    };
     float highest = 0.0f;
-    for (std::size_t i = 0; i < count; ++i)
-        highest = std::max(highest, peaks[i].value);
-    const float cutoff = std::min(tuning.peakRatio, 1.0f) * highest;
-    const Peak *chosen = std::find_if(peaks, peaks + count, [&](const Peak &p) { return p.value >= cutoff; });
+    const Peak *chosen = firstNearHighest(0, &highest);
     float top = 0.0f;
     float period = refinePeak(curve, chosen->lag, &top);
 
@@ -653,18 +674,20 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // that, an attack with more power below the pick than in the pick's own series is
     // not named until it settles.
     if (float(rate) / period > kFrettedTopHz) {
-        const auto fretted = std::size_t(std::ceil(rate / kFrettedTopHz));
         float frettedHighest = 0.0f;
-        for (std::size_t i = 0; i < count; ++i)
-            if (peaks[i].lag >= fretted)
-                frettedHighest = std::max(frettedHighest, peaks[i].value);
-        const Peak *lower = std::find_if(peaks, peaks + count, [&](const Peak &p) {
-            return p.lag >= fretted && p.value >= std::min(tuning.peakRatio, 1.0f) * frettedHighest;
-        });
+        const Peak *lower = firstNearHighest(std::size_t(std::ceil(rate / kFrettedTopHz)), &frettedHighest);
         float t = 0.0f;
         const float longer = lower != peaks + count ? refinePeak(curve, lower->lag, &t) : 0.0f;
+        // The share of the lower note's series that lies below the pick.
+        auto belowPickShare = [&] {
+            const float pickHarmonic = 0.97f * longer / period;
+            float all = 0.0f;
+            const float below =
+                seriesPower(spectrumPower, longer, [&](std::size_t h) { return float(h) < pickHarmonic; }, &all);
+            return all > 0.0f ? below / all : 0.0f;
+        };
         if (longer > 0.0f && t >= tuning.clarityThreshold && wholeMultiple(longer, period) != 0 &&
-            belowShare(spectrumPower, longer, period) >= kLowerNoteShare) {
+            belowPickShare() >= kLowerNoteShare) {
             period = longer;
             top = t;
         } else if (settling) {
@@ -702,39 +725,6 @@ float PitchTracker::Impl::refinePeak(const std::vector<float> &curve, std::size_
         *top = b - 0.25f * (a - c) * shift;
     }
     return float(l) + shift;
-}
-
-// Spectrum power at the harmonics of rate / period up to topBin, each summed over the
-// bins of its main lobe: returns the power of every step-th harmonic, *all that of all.
-float PitchTracker::Impl::harmonicPower(const float *spectrumPower, float period, std::size_t step, float *all) const
-{
-    float shared = 0.0f, total = 0.0f;
-    forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
-        float p = 0.0f;
-        for (std::size_t i = from; i <= to; ++i)
-            p += spectrumPower[i];
-        total += p;
-        if (h % step == 0)
-            shared += p;
-    });
-    *all = total;
-    return shared;
-}
-
-// Share of the power at the harmonics of rate / period that lies below rate / shorter.
-float PitchTracker::Impl::belowShare(const float *spectrumPower, float period, float shorter) const
-{
-    float below = 0.0f, total = 0.0f;
-    const float last = 0.97f * period / shorter;
-    forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
-        float p = 0.0f;
-        for (std::size_t i = from; i <= to; ++i)
-            p += spectrumPower[i];
-        total += p;
-        if (float(h) < last)
-            below += p;
-    });
-    return total > 0.0f ? below / total : 0.0f;
 }
 
 // Share of the window's power at the harmonics of rate / period that `old` already had,
