@@ -98,6 +98,27 @@ constexpr float kBeyondRangeVeto = 0.8f;
 
 constexpr double kHarmonicsTopHz = 3000.0;
 
+// A note held: once one period has been named kHeldAfter analyses in a row, at least
+// kSteadyCalls after the latest onset, the note is held until the next onset, a window
+// louder than it was then, or silence. A decaying string may leave one partial standing
+// out of the rest (a steel string's third harmonic in its release) or let noise through:
+// - a pick at a whole fraction (up to 1/kHeldHarmonicMax, within kHeldTolerance) of a key
+//   maximum at the held note's pitch class is read as that key maximum when it reaches
+//   kHeldPeakRatio of the highest and the clarity threshold, and the harmonics it does
+//   not share with the pick carry kHeldOwnShare of its series (the lower note sounds);
+// - another pitch class read with a clarity under kUnheldClarity is named only from its
+//   kUnheldRepeats-th analysis in a row (a note struck so softly that no onset shows
+//   still comes through), and not at all once the window has fallen below kDecayedLevel
+//   of the held note's level.
+constexpr std::size_t kHeldAfter = 5;
+constexpr std::size_t kHeldHarmonicMax = 6;
+constexpr float kHeldTolerance = 0.06f;
+constexpr float kHeldPeakRatio = 0.8f;
+constexpr float kHeldOwnShare = 0.02f;
+constexpr float kUnheldClarity = 0.6f;
+constexpr std::size_t kUnheldRepeats = 3;
+constexpr float kDecayedLevel = 0.3f;
+
 // The highest fretted note (E6 on 24 frets) lies below kFrettedTopHz; a pick above it
 // may be one harmonic standing out of a lower note (see pickPeriod).
 constexpr float kFrettedTopHz = 1400.0f;
@@ -159,12 +180,12 @@ int pitchClassOf(float hz)
     return int(((midi % 12) + 12) % 12);
 }
 
-// k when `longer` is within 3 % of a whole multiple k >= 2 of `shorter`, else 0.
-std::size_t wholeMultiple(float longer, float shorter)
+// k when `longer` is within `tolerance` (3 %) of a whole multiple k >= 2 of `shorter`, else 0.
+std::size_t wholeMultiple(float longer, float shorter, float tolerance = 0.03f)
 {
     const float ratio = longer / shorter;
     const float k = std::round(ratio);
-    return k >= 2.0f && std::fabs(ratio - k) <= 0.03f * k ? std::size_t(k) : 0;
+    return k >= 2.0f && std::fabs(ratio - k) <= tolerance * k ? std::size_t(k) : 0;
 }
 
 } // namespace
@@ -208,6 +229,14 @@ struct PitchTracker::Impl {
     double onsetPeak = 0.0;
     std::size_t sinceNamed = 0;     // analyses since one was last named
     std::size_t sinceOnset = 0;     // analyses since the latest onset began
+    // The note held (see kHeldAfter): 0 when none.
+    float heldPeriod = 0.0f;
+    float heldLevel = 0.0f;         // the window's amplitude when it was taken
+    std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
+    float namedPeriod = 0.0f;       // the last analysis's period, 0 when it named nothing
+    std::size_t namedRepeats = 0;   // analyses in a row naming it
+    int otherClass = -1;            // a pitch class other than the held note's, picked in
+    std::size_t otherRepeats = 0;   // this many analyses in a row
     FftwBuffer<float> time;
     FftwBuffer<fftwf_complex> spectrum;
     fftwf_plan forward = nullptr;
@@ -282,8 +311,10 @@ struct PitchTracker::Impl {
     void reset();
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
+    // `held` is the held note's period, 0 when none is held.
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower, bool settling,
-                     float *top);
+                     float *top, float held = 0.0f);
+    void holdNote(float period, float amplitude);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
     // harmonic h of rate / period up to topBin.
@@ -410,8 +441,22 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     const double earlier = energy[n / 8] / double(n / 8);
     attack = recent > kAttackRise * earlier;
 
+    sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
+    if (sinceStruck < kSteadyCalls || reading.amplitude > heldLevel)
+        heldPeriod = 0.0f;
+
     float top = 0.0f;
-    float period = pickPeriod(nsdf, lags, power.data(), attack, &top);
+    float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldPeriod);
+    const int pickClass = period > 0.0f ? pitchClassOf(float(rate / period)) : -1;
+    if (heldPeriod > 0.0f && pickClass >= 0 && pickClass != pitchClassOf(float(rate / heldPeriod))) {
+        otherRepeats = pickClass == otherClass ? otherRepeats + 1 : 1;
+        otherClass = pickClass;
+        if (top < kUnheldClarity && (otherRepeats < kUnheldRepeats || reading.amplitude < kDecayedLevel * heldLevel))
+            period = 0.0f;
+    } else {
+        otherClass = -1;
+        otherRepeats = 0;
+    }
     // Over strings left ringing: when what the window names was mostly sounding before
     // the onset, the note struck since is named from the power it added.
     auto nameAdded = [&](const std::vector<float> &old, bool adopted) {
@@ -481,7 +526,20 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
     }
     sinceNamed = reading.frequency > 0.0f ? 0 : std::min(sinceNamed + 1, kHistory);
+    holdNote(reading.frequency > 0.0f && !inOnset ? period : 0.0f, reading.amplitude);
     return reading;
+}
+
+// Takes a note to hold once one period has been named long enough after an onset.
+void PitchTracker::Impl::holdNote(float period, float amplitude)
+{
+    const bool same = period > 0.0f && namedPeriod > 0.0f && std::fabs(period - namedPeriod) <= 0.03f * namedPeriod;
+    namedRepeats = same ? namedRepeats + 1 : period > 0.0f ? 1 : 0;
+    namedPeriod = period;
+    if (heldPeriod == 0.0f && namedRepeats >= kHeldAfter && sinceStruck >= kSteadyCalls) {
+        heldPeriod = period;
+        heldLevel = amplitude;
+    }
 }
 
 void PitchTracker::Impl::reset()
@@ -489,7 +547,10 @@ void PitchTracker::Impl::reset()
     historyNext = historyCount = 0;
     following = inOnset = candidatePending = false;
     followedClass = -1;
-    sinceNamed = sinceOnset = 0;
+    sinceNamed = sinceOnset = sinceStruck = 0;
+    heldPeriod = namedPeriod = 0.0f;
+    namedRepeats = otherRepeats = 0;
+    otherClass = -1;
 }
 
 // Keeps the recent spectra and notices a note struck over sounding ones.
@@ -573,7 +634,7 @@ float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t
 }
 
 float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower,
-                                     bool settling, float *chosenTop)
+                                     bool settling, float *chosenTop, float held)
 {
     *chosenTop = 0.0f;
     struct Peak {
@@ -663,6 +724,31 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 period = shorter;
                 top = t;
                 break;
+            }
+        }
+    }
+
+    // A pick at a whole fraction of the held note (see kHeldAfter) while that note sounds.
+    const int heldClass = held > 0.0f ? pitchClassOf(float(rate) / held) : -1;
+    if (heldClass >= 0 && pitchClassOf(float(rate) / period) != heldClass) {
+        const Peak *best = nullptr;
+        std::size_t bestK = 0;
+        for (const Peak *p = peaks; p < peaks + count; ++p) {
+            const std::size_t k = wholeMultiple(float(p->lag), period, kHeldTolerance);
+            if (k != 0 && k <= kHeldHarmonicMax && pitchClassOf(float(rate) / float(p->lag)) == heldClass &&
+                (!best || p->value > best->value)) {
+                best = p;
+                bestK = k;
+            }
+        }
+        if (best && best->value >= kHeldPeakRatio * highest) {
+            float t = 0.0f;
+            const float longer = refinePeak(curve, best->lag, &t);
+            float all = 0.0f;
+            const float shared = harmonicPower(spectrumPower, longer, bestK, &all);
+            if (t >= tuning.clarityThreshold && all > 0.0f && all - shared >= kHeldOwnShare * all) {
+                period = longer;
+                top = t;
             }
         }
     }

@@ -25,7 +25,10 @@ struct PitchReading {
 // Analyses of one stream, in order, share a little state: when a note is struck while
 // strings are left ringing, the older strings often still dominate the window; the
 // tracker then names the new note from the power it added to the spectrum since its
-// onset (see followRinging). Call reset() when the stream is interrupted.
+// onset (see followRinging). A note named steadily is held until the next onset: while
+// it decays, a pick at a whole fraction of it (a harmonic outlasting the rest) names the
+// held note, and another note read faintly is not named at once (nor at all once the
+// sound has mostly died away). Call reset() when the stream is interrupted.
 //
 // All buffers and FFT plans are made in the constructor; analyze() neither allocates
 // nor locks, so it can run on a real-time audio thread. An instance is not

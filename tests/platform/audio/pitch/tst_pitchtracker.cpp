@@ -411,6 +411,55 @@ private slots:
         QCOMPARE_GE(named, 15);  // and the settled string is named
     }
 
+    // A low steel string let go: its fundamental and second harmonic die away faster than
+    // the third, which stands out of the release a twelfth up (and, with noise, the release
+    // sinks into it). Once the note has been named, no analysis names anything else.
+    void releaseKeepsItsNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("noise");  // RMS of white noise, against about 0.3 at the start
+
+        QTest::newRow("A2") << 110.0 << 0.0;
+        QTest::newRow("C3") << 130.81 << 0.0;
+        QTest::newRow("A2 in noise") << 110.0 << 0.02;
+    }
+
+    void releaseKeepsItsNote()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, noise);
+
+        // Level at the onset and decay per second of harmonics 1..6.
+        const double level[] = {0.15, 0.5, 0.25, 0.3, 0.08, 0.05};
+        const double decay[] = {1.6, 3.0, 1.2, 3.0, 1.8, 1.8};
+        const std::size_t onset = kWindow;
+        std::vector<float> x(onset + std::size_t(3.0 * kRate), 0.0f);
+        std::mt19937 rng(3);
+        std::normal_distribution<double> gauss(0.0, noise);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            double v = noise > 0.0 ? gauss(rng) : 0.0;
+            if (i >= onset) {
+                const double t = double(i - onset) / kRate;
+                for (int h = 0; h < 6; ++h)
+                    v += level[h] * std::exp(-decay[h] * t) * std::min(1.0, t / 0.005) *
+                         std::sin(2.0 * std::numbers::pi * frequency * (h + 1) * t + 0.4 * h);
+            }
+            x[i] = float(v);
+        }
+
+        int right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate) || r.frequency <= 0.0f)
+                continue;
+            const double semitones = cents(r.frequency, frequency) / 100.0;
+            QVERIFY2(std::fabs(semitones - 12.0 * std::round(semitones / 12.0)) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
+            right += std::fabs(semitones) < 0.5;
+        }
+        QCOMPARE_GE(right, 100);  // over a second named
+    }
+
     // A guitar tuned a little off is still named by its nearest note.
     void detunedNoteNamesNearest_data()
     {
