@@ -229,8 +229,7 @@ struct PitchTracker::Impl {
     double onsetPeak = 0.0;
     std::size_t sinceNamed = 0;     // analyses since one was last named
     std::size_t sinceOnset = 0;     // analyses since the latest onset began
-    // The note held (see kHeldAfter): 0 when none.
-    float heldPeriod = 0.0f;
+    int heldClass = -1;             // pitch class of the note held (see kHeldAfter), -1 when none
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
     float namedPeriod = 0.0f;       // the last analysis's period, 0 when it named nothing
@@ -311,9 +310,9 @@ struct PitchTracker::Impl {
     void reset();
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
-    // `held` is the held note's period, 0 when none is held.
+    // held: the held note's pitch class, -1 when none is held.
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower, bool settling,
-                     float *top, float held = 0.0f);
+                     float *top, int held = -1);
     void holdNote(float period, float amplitude);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
@@ -443,14 +442,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
 
     sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
     if (sinceStruck < kSteadyCalls || reading.amplitude > heldLevel)
-        heldPeriod = 0.0f;
+        heldClass = -1;
 
     float top = 0.0f;
-    float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldPeriod);
-    const int pickClass = period > 0.0f ? pitchClassOf(float(rate / period)) : -1;
-    if (heldPeriod > 0.0f && pickClass >= 0 && pickClass != pitchClassOf(float(rate / heldPeriod))) {
-        otherRepeats = pickClass == otherClass ? otherRepeats + 1 : 1;
-        otherClass = pickClass;
+    float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
+    const int chosenClass = period > 0.0f ? pitchClassOf(float(rate / period)) : -1;
+    if (heldClass >= 0 && chosenClass >= 0 && chosenClass != heldClass) {
+        otherRepeats = chosenClass == otherClass ? otherRepeats + 1 : 1;
+        otherClass = chosenClass;
         if (top < kUnheldClarity && (otherRepeats < kUnheldRepeats || reading.amplitude < kDecayedLevel * heldLevel))
             period = 0.0f;
     } else {
@@ -536,8 +535,8 @@ void PitchTracker::Impl::holdNote(float period, float amplitude)
     const bool same = period > 0.0f && namedPeriod > 0.0f && std::fabs(period - namedPeriod) <= 0.03f * namedPeriod;
     namedRepeats = same ? namedRepeats + 1 : period > 0.0f ? 1 : 0;
     namedPeriod = period;
-    if (heldPeriod == 0.0f && namedRepeats >= kHeldAfter && sinceStruck >= kSteadyCalls) {
-        heldPeriod = period;
+    if (heldClass < 0 && namedRepeats >= kHeldAfter && sinceStruck >= kSteadyCalls) {
+        heldClass = pitchClassOf(float(rate) / period);
         heldLevel = amplitude;
     }
 }
@@ -548,9 +547,9 @@ void PitchTracker::Impl::reset()
     following = inOnset = candidatePending = false;
     followedClass = -1;
     sinceNamed = sinceOnset = sinceStruck = 0;
-    heldPeriod = namedPeriod = 0.0f;
+    namedPeriod = 0.0f;
     namedRepeats = otherRepeats = 0;
-    otherClass = -1;
+    heldClass = otherClass = -1;
 }
 
 // Keeps the recent spectra and notices a note struck over sounding ones.
@@ -634,7 +633,7 @@ float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t
 }
 
 float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower,
-                                     bool settling, float *chosenTop, float held)
+                                     bool settling, float *chosenTop, int held)
 {
     *chosenTop = 0.0f;
     struct Peak {
@@ -729,13 +728,12 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     }
 
     // A pick at a whole fraction of the held note (see kHeldAfter) while that note sounds.
-    const int heldClass = held > 0.0f ? pitchClassOf(float(rate) / held) : -1;
-    if (heldClass >= 0 && pitchClassOf(float(rate) / period) != heldClass) {
+    if (held >= 0 && pitchClassOf(float(rate) / period) != held) {
         const Peak *best = nullptr;
         std::size_t bestK = 0;
         for (const Peak *p = peaks; p < peaks + count; ++p) {
             const std::size_t k = wholeMultiple(float(p->lag), period, kHeldTolerance);
-            if (k != 0 && k <= kHeldHarmonicMax && pitchClassOf(float(rate) / float(p->lag)) == heldClass &&
+            if (k != 0 && k <= kHeldHarmonicMax && pitchClassOf(float(rate) / float(p->lag)) == held &&
                 (!best || p->value > best->value)) {
                 best = p;
                 bestK = k;
