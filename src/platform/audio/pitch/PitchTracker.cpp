@@ -76,6 +76,19 @@ constexpr double kLowestPeriodHz = 42.0;
 // eighth holds an attack still settling: for about the first 75 ms of a note.
 constexpr double kAttackRise = 2.0;
 
+// A window holding an attack is analysed from where the attack begins: before it the
+// window holds silence or older strings, and the NSDF over the whole window weighs the
+// part of the note that lags leave out against all of it, which favours short lags (a
+// harmonic) and fades a slow attack in. The attack begins with the earliest of the last
+// unbroken run of kAttackBlock-sample blocks whose power reaches the geometric mean of
+// the window's first eighth and last quarter, and at least kAttackFloor of the latter.
+// A window is cut only when at least kAttackKept of it remains (a 4096-sample window
+// keeps 1024: two periods of the lowest string at 44.1 kHz; the whole window gives what
+// a shorter stretch could not).
+constexpr std::size_t kAttackBlock = 64;
+constexpr double kAttackFloor = 0.1;
+constexpr double kAttackKept = 0.25;
+
 // During an attack, below this highest NSDF peak no single period explains the window.
 constexpr float kMixedClarity = 0.92f;
 // A key maximum at a whole fraction of the chosen period then takes over when the
@@ -203,9 +216,9 @@ struct PitchTracker::Impl {
     LowPass lowPass;
 
     std::vector<float> centred;
-    std::vector<double> energy;  // prefix sums of squared filtered samples
+    std::vector<double> energy;  // prefix sums of the squared samples analysed
     std::vector<float> nsdf;
-    std::vector<float> power;  // power spectrum of the filtered, zero-padded window
+    std::vector<float> power;  // power spectrum of the samples analysed, zero-padded
     bool attack = false;       // the window holds an attack that has only just begun
 
     // Strings left ringing (see kHistory): all sized in the constructor.
@@ -216,7 +229,7 @@ struct PitchTracker::Impl {
     std::vector<float> before;      // what sounded before the onset being followed
     std::vector<float> candidate;   // what sounded before the latest onset, until it names a note
     std::vector<float> fresh;       // power added since; scratch
-    std::vector<float> filtered;    // the filtered window
+    std::vector<float> filtered;    // the low-passed window
     std::vector<float> taper;       // a Hann window
     std::vector<float> taperAcf;    // its autocorrelation over its value at lag 0
     std::vector<float> tapered;     // the power spectrum of the tapered window
@@ -307,6 +320,7 @@ struct PitchTracker::Impl {
     }
 
     PitchReading analyze(std::span<const float> input);
+    std::size_t analyzeFrom(std::size_t from, std::size_t n);
     void reset();
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
@@ -390,55 +404,44 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         return reading;
     }
 
-    float *t = time.get();
     if (tuning.lowPassHz > 0.0f)
-        lowPass.run(centred.data(), t, n);
+        lowPass.run(centred.data(), filtered.data(), n);
     else
-        std::copy_n(centred.data(), n, t);
-    std::fill(t + n, t + fftSize, 0.0f);
-
-    energy[0] = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        energy[i + 1] = energy[i] + double(t[i]) * t[i];
+        std::copy_n(centred.data(), n, filtered.data());
     const bool stream = tuning.followRinging && n == window;
-    if (stream)
-        std::copy_n(t, n, filtered.data());
 
-    const double total = energy[n];
-    fftwf_execute(forward);
-    fftwf_complex *s = spectrum.get();
-    for (std::size_t k = 0; k <= fftSize / 2; ++k) {
-        const float p = s[k][0] * s[k][0] + s[k][1] * s[k][1];
-        s[k][0] = p > 1e-30f ? p : 0.0f;
-        s[k][1] = 0.0f;
-        power[k] = s[k][0];
-    }
-    fftwf_execute(inverse);
-
-    const std::size_t lags = std::min(maxLag, n / 2);
-    const float scale = 1.0f / float(fftSize);
-    for (std::size_t tau = 0; tau <= lags + 1; ++tau) {
-        const double m = energy[n - tau] + (total - energy[tau]);
-        nsdf[tau] = m > 0.0 ? float(2.0 * double(t[tau] * scale) / m) : 0.0f;
+    std::size_t lags = analyzeFrom(0, n);
+    const double recent = (energy[n] - energy[n - n / 4]) / double(n / 4);
+    const double earlier = energy[n / 8] / double(n / 8);
+    attack = recent > kAttackRise * earlier;
+    std::size_t attackStart = 0;
+    if (attack) {
+        const double threshold = std::max(std::sqrt(recent * earlier), kAttackFloor * recent);
+        std::size_t from = n;
+        while (from >= kAttackBlock && energy[from] - energy[from - kAttackBlock] >= threshold * double(kAttackBlock))
+            from -= kAttackBlock;
+        if (from > 0 && double(n - from) >= kAttackKept * double(n))
+            attackStart = from;
     }
 
     if (stream) {
         // The tapered window's spectrum, for following onsets: a plain window's leakage
         // lets strong neighbouring partials beat in each other's bins.
+        float *t = time.get();
         for (std::size_t i = 0; i < n; ++i)
             t[i] = filtered[i] * taper[i];
         std::fill(t + n, t + fftSize, 0.0f);
         fftwf_execute(forward);
+        const fftwf_complex *s = spectrum.get();
         for (std::size_t k = 0; k < bins; ++k)
             tapered[k] = s[k][0] * s[k][0] + s[k][1] * s[k][1];
         followOnsets();
     } else {
         reset();
     }
-
-    const double recent = (energy[n] - energy[n - n / 4]) / double(n / 4);
-    const double earlier = energy[n / 8] / double(n / 8);
-    attack = recent > kAttackRise * earlier;
+    // Onsets are followed in the whole window (above); the pitch is read from the attack.
+    if (attackStart > 0)
+        lags = analyzeFrom(attackStart, n);
 
     sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
     if (sinceStruck < kSteadyCalls || reading.amplitude > heldLevel)
@@ -527,6 +530,38 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     sinceNamed = reading.frequency > 0.0f ? 0 : std::min(sinceNamed + 1, kHistory);
     holdNote(reading.frequency > 0.0f && !inOnset ? period : 0.0f, reading.amplitude);
     return reading;
+}
+
+// The NSDF, and the power spectrum of the zero-padded samples, of filtered[from, n);
+// returns the longest lag the NSDF holds.
+std::size_t PitchTracker::Impl::analyzeFrom(std::size_t from, std::size_t n)
+{
+    const std::size_t len = n - from;
+    float *t = time.get();
+    std::copy_n(filtered.data() + from, len, t);
+    std::fill(t + len, t + fftSize, 0.0f);
+    energy[0] = 0.0;
+    for (std::size_t i = 0; i < len; ++i)
+        energy[i + 1] = energy[i] + double(t[i]) * t[i];
+    const double total = energy[len];
+
+    fftwf_execute(forward);
+    fftwf_complex *s = spectrum.get();
+    for (std::size_t k = 0; k <= fftSize / 2; ++k) {
+        const float p = s[k][0] * s[k][0] + s[k][1] * s[k][1];
+        s[k][0] = p > 1e-30f ? p : 0.0f;
+        s[k][1] = 0.0f;
+        power[k] = s[k][0];
+    }
+    fftwf_execute(inverse);
+
+    const std::size_t lags = std::min(maxLag, len / 2);
+    const float scale = 1.0f / float(fftSize);
+    for (std::size_t tau = 0; tau <= lags + 1; ++tau) {
+        const double m = energy[len - tau] + (total - energy[tau]);
+        nsdf[tau] = m > 0.0 ? float(2.0 * double(t[tau] * scale) / m) : 0.0f;
+    }
+    return lags;
 }
 
 // Takes a note to hold once one period has been named long enough after an onset.

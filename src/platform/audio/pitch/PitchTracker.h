@@ -13,7 +13,9 @@ struct PitchReading {
 
 // McLeod Pitch Method: normalized square difference function computed through an
 // FFT autocorrelation, first key maximum within a fraction of the highest one,
-// parabolic interpolation of its lag. The same FFT's power spectrum then checks the
+// parabolic interpolation of its lag. A window holding an attack is read from where the
+// attack begins (the silence or strings before it would favour a harmonic's shorter
+// period and fade a slow attack in). The same FFT's power spectrum then checks the
 // pick against its harmonics while an attack settles: where no single period explains
 // the window (strings left ringing under the new note, a subharmonic or a resonance in
 // the attack) a key maximum at a whole fraction of the period whose harmonics carry

@@ -227,23 +227,31 @@ private slots:
 
     // Onset latency depends on naming a note that fills only the end of the window. With
     // two periods in view the NSDF peak leans sharp, so only the named note is checked.
+    // A string plucked near its middle (nylon) starts with its third harmonic leading: a
+    // window read whole then favours that harmonic's shorter period (the twelfth above).
     void findsNoteFillingEndOfWindow_data()
     {
         QTest::addColumn<double>("frequency");
         QTest::addColumn<int>("soundingFrames");
+        QTest::addColumn<QList<double>>("harmonics");
 
-        QTest::newRow("E2 in last 1200") << 82.41 << 1200;
-        QTest::newRow("A3 in last 800") << 220.0 << 800;
-        QTest::newRow("E5 in last 500") << 659.26 << 500;
+        const QList<double> plain{0.2, 0.15, 0.1, 0.05};
+        const QList<double> thirdLeads{0.2, 0.3, 0.6, 0.1, 0.1};
+        QTest::newRow("E2 in last 1200") << 82.41 << 1200 << plain;
+        QTest::newRow("A3 in last 800") << 220.0 << 800 << plain;
+        QTest::newRow("E5 in last 500") << 659.26 << 500 << plain;
+        QTest::newRow("A3, third harmonic leading, in last 1024") << 220.0 << 1024 << thirdLeads;
+        QTest::newRow("A3, third harmonic leading, in last 1280") << 220.0 << 1280 << thirdLeads;
     }
 
     void findsNoteFillingEndOfWindow()
     {
         QFETCH(double, frequency);
         QFETCH(int, soundingFrames);
+        QFETCH(QList<double>, harmonics);
 
         std::vector<float> x(kWindow, 0.0f);
-        const std::vector<float> note = tone(frequency, {0.2, 0.15, 0.1, 0.05}, std::size_t(soundingFrames));
+        const std::vector<float> note = tone(frequency, harmonics, std::size_t(soundingFrames));
         std::copy(note.begin(), note.end(), x.end() - soundingFrames);
         const PitchReading r = analyze(x);
         QCOMPARE_LT(std::fabs(cents(r.frequency, frequency)), 30.0);
