@@ -102,6 +102,9 @@ constexpr float kAttackFractionFloor = 0.1f;
 // microphone has cut the fundamental, stays short of that.
 constexpr float kSettledOwnShare = 0.9f;
 constexpr float kSettledFractionFloor = 0.5f;
+// The power added since an onset over strings left ringing is held to the settled terms
+// at fractions of kAddedFractionMin and less even when one period explains it clearly.
+constexpr std::size_t kAddedFractionMin = 3;
 
 // A clear key maximum past the longest nameable period that is not a multiple of the
 // chosen one (hum, not a note) vetoes the name when the chosen peak is lower than this
@@ -325,8 +328,9 @@ struct PitchTracker::Impl {
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
     // held: the held note's pitch class, -1 when none is held.
+    // added: the curve is that of the power added since an onset (see freshPeriod).
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower, bool settling,
-                     float *top, int held = -1);
+                     float *top, int held = -1, bool added = false);
     void holdNote(float period, float amplitude);
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
@@ -664,11 +668,11 @@ float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t
     // Autocorrelation over its value at lag 0, undoing the taper's own.
     for (std::size_t tau = 0; tau <= lags + 1; ++tau)
         freshCurve[tau] = t[tau] / zero / taperAcf[tau];
-    return pickPeriod(freshCurve, lags, fresh.data(), true, top);
+    return pickPeriod(freshCurve, lags, fresh.data(), true, top, -1, true);
 }
 
 float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower,
-                                     bool settling, float *chosenTop, int held)
+                                     bool settling, float *chosenTop, int held, bool added)
 {
     *chosenTop = 0.0f;
     struct Peak {
@@ -740,17 +744,22 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // such lag wins. A settled note is held to stricter terms (kSettledOwnShare): the
     // same test would take a strong third harmonic for the pitch when a small
     // microphone has cut the fundamental. (The added power read over ringing strings
-    // always takes the attack's terms.)
-    if (highest < kMixedClarity) {
-        const float floor = settling ? kAttackFractionFloor : kSettledFractionFloor;
-        const float ownShare = settling ? kOwnHarmonicsShare : kSettledOwnShare;
+    // takes the attack's terms.) The added power is weighed even when one period explains
+    // it clearly, under the settled terms and for a third or less: a note struck at a
+    // harmonic of a string left ringing shares that string's period, and the ringing
+    // string's partials swell and fade (an overdriven one most), leaving some of its
+    // series in the power added.
+    const bool clearAdded = added && highest >= kMixedClarity;
+    if (highest < kMixedClarity || clearAdded) {
+        const float floor = settling && !clearAdded ? kAttackFractionFloor : kSettledFractionFloor;
+        const float ownShare = settling && !clearAdded ? kOwnHarmonicsShare : kSettledOwnShare;
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < floor)
                 continue;
             float t = 0.0f;
             const float shorter = refinePeak(curve, p->lag, &t);
             const std::size_t k = wholeMultiple(period, shorter);
-            if (k == 0)
+            if (k == 0 || (clearAdded && k < kAddedFractionMin))
                 continue;
             float all = 0.0f;
             const float shared = harmonicPower(spectrumPower, period, k, &all);

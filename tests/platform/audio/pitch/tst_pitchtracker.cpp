@@ -352,6 +352,50 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
+    // A note struck at the third harmonic of an overdriven string left ringing, whose
+    // partials swell and fade: the power added since the onset then holds some of the old
+    // string's series as well, and its clearest period is the old string's.
+    void namesNoteAtHarmonicOfSwellingString_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("wobble");  // depth of the swell of the low string's partials
+
+        QTest::newRow("G2 then D4") << 98.0 << 0.6;
+        QTest::newRow("A2 then E4") << 110.0 << 0.6;
+    }
+
+    void namesNoteAtHarmonicOfSwellingString()
+    {
+        QFETCH(double, low);
+        QFETCH(double, wobble);
+
+        const std::size_t onset = kWindow + std::size_t(kRate);
+        std::vector<float> x(onset + std::size_t(0.8 * kRate), 0.0f);
+        for (std::size_t i = kWindow; i < x.size(); ++i) {
+            const double t = double(i - kWindow) / kRate;
+            double v = 0.0;
+            for (int h = 1; h <= 8; ++h) {
+                const double swell = 1.0 + wobble * std::sin(2.0 * std::numbers::pi * (1.3 + 0.7 * h) * t + h);
+                v += swell * std::sin(2.0 * std::numbers::pi * low * h * t + 0.3 * h) / h;
+            }
+            x[i] = float(0.25 * v * std::exp(-0.5 * t));
+        }
+        std::vector<float> high(x.size() - onset, 0.0f);
+        addPluck(high, 3.0 * low, 0.3, double(high.size()) / kRate, 1.0);
+        for (std::size_t j = 0; j < high.size(); ++j)
+            x[onset + j] += high[j];
+
+        int judged = 0, right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate))
+                continue;
+            ++judged;
+            right += r.frequency > 0.0f && std::fabs(cents(r.frequency, 3.0 * low)) < 50.0;
+        }
+        QCOMPARE_GE(right, judged * 9 / 10);
+    }
+
     // An overdriven attack: a clipped, slightly inharmonic string swelling in under a
     // burst of distortion noise and a faint 2 kHz ring, or with the harmonics near 2 kHz
     // raised by a cabinet's resonance. Every analysis through its first 250 ms names
