@@ -189,6 +189,9 @@ constexpr float kFreshBelowHz = 45.0f;
 constexpr float kUpperShare = 0.01f;  // of the added note's harmonic power above its first
 constexpr float kUnnamedFreshClarity = 0.9f;
 constexpr float kUnnamedFreshOldMax = 0.1f;
+// The note followed may be left with its octave alone above the old sound (its own
+// fundamental sunk under a ringing string's harmonic): read this clearly, it still names it.
+constexpr float kFollowedOctaveClarity = 0.9f;
 
 int pitchClassOf(float hz)
 {
@@ -489,7 +492,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
-        if (clear) {
+        const bool stillFollowed = adopted && pickClass == followedClass && freshTop >= kFollowedOctaveClarity;
+        if (clear && !stillFollowed) {
             // A lone overtone swelling (in a distorted note) is no new note: a string
             // brings its upper harmonics with it.
             float all = 0.0f;

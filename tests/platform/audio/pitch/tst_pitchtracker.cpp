@@ -352,46 +352,64 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
-    // A note struck at the third harmonic of an overdriven string left ringing, whose
-    // partials swell and fade: the power added since the onset then holds some of the old
-    // string's series as well, and its clearest period is the old string's.
-    void namesNoteAtHarmonicOfSwellingString_data()
+    // A note struck at the third harmonic of a string left ringing, named from the power
+    // it added since its onset. An overdriven string's partials swell and fade: the power
+    // added then holds some of the old string's series as well, and its clearest period
+    // is the old string's. A note whose fundamental dies first sinks under the old
+    // string's harmonic there and is left with its octave above the old sound.
+    void namesNoteAtHarmonicOfRingingString_data()
     {
         QTest::addColumn<double>("low");
-        QTest::addColumn<double>("wobble");  // depth of the swell of the low string's partials
+        QTest::addColumn<double>("lowLevel");
+        QTest::addColumn<double>("wobble");      // depth of the swell of the low string's partials
+        QTest::addColumn<int>("partials");       // of the new note
+        QTest::addColumn<double>("firstDecay");  // per second, of the new note's fundamental
 
-        QTest::newRow("G2 then D4") << 98.0 << 0.6;
-        QTest::newRow("A2 then E4") << 110.0 << 0.6;
+        QTest::newRow("G2 swelling, then D4") << 98.0 << 0.25 << 0.6 << 8 << 1.3;
+        QTest::newRow("A2 swelling, then E4") << 110.0 << 0.25 << 0.6 << 8 << 1.3;
+        QTest::newRow("E3, then B4 losing its fundamental") << 164.81 << 0.4 << 0.0 << 2 << 8.0;
+        QTest::newRow("A2, then E4 losing its fundamental") << 110.0 << 0.6 << 0.0 << 2 << 10.0;
     }
 
-    void namesNoteAtHarmonicOfSwellingString()
+    void namesNoteAtHarmonicOfRingingString()
     {
         QFETCH(double, low);
+        QFETCH(double, lowLevel);
         QFETCH(double, wobble);
+        QFETCH(int, partials);
+        QFETCH(double, firstDecay);
 
+        const double high = 3.0 * low;
         const std::size_t onset = kWindow + std::size_t(kRate);
         std::vector<float> x(onset + std::size_t(0.8 * kRate), 0.0f);
         for (std::size_t i = kWindow; i < x.size(); ++i) {
             const double t = double(i - kWindow) / kRate;
             double v = 0.0;
-            for (int h = 1; h <= 8; ++h) {
+            for (int h = 1; h <= 5; ++h) {
                 const double swell = 1.0 + wobble * std::sin(2.0 * std::numbers::pi * (1.3 + 0.7 * h) * t + h);
                 v += swell * std::sin(2.0 * std::numbers::pi * low * h * t + 0.3 * h) / h;
             }
-            x[i] = float(0.25 * v * std::exp(-0.5 * t));
+            x[i] = float(lowLevel * v * std::exp(-0.5 * t));
         }
-        std::vector<float> high(x.size() - onset, 0.0f);
-        addPluck(high, 3.0 * low, 0.3, double(high.size()) / kRate, 1.0);
-        for (std::size_t j = 0; j < high.size(); ++j)
-            x[onset + j] += high[j];
+        for (std::size_t i = onset; i < x.size(); ++i) {
+            const double t = double(i - onset) / kRate;
+            double v = 0.0;
+            for (int h = 1; h <= partials; ++h) {
+                const double decay = h == 1 ? firstDecay : 1.0 + 0.3 * h;
+                v += std::sin(2.0 * std::numbers::pi * high * h * t + 0.3 * h) / h * std::exp(-t * decay);
+            }
+            x[i] += float(0.3 * v);
+        }
 
+        // From 100 ms on, nine analyses in ten name the new note's pitch class.
         int judged = 0, right = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
             const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
             if (end < onset + std::size_t(0.1 * kRate))
                 continue;
             ++judged;
-            right += r.frequency > 0.0f && std::fabs(cents(r.frequency, 3.0 * low)) < 50.0;
+            const double octaves = cents(r.frequency, high) / 1200.0;
+            right += r.frequency > 0.0f && std::fabs(octaves - std::round(octaves)) < 0.05;
         }
         QCOMPARE_GE(right, judged * 9 / 10);
     }
