@@ -326,7 +326,8 @@ struct PitchTracker::Impl {
     }
 
     PitchReading analyze(std::span<const float> input);
-    std::size_t analyzeFrom(std::size_t from, std::size_t n);
+    void spectrumFrom(std::size_t from, std::size_t n);
+    std::size_t nsdfOf(std::size_t len);
     void reset();
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
@@ -417,7 +418,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         std::copy_n(centred.data(), n, filtered.data());
     const bool stream = tuning.followRinging && n == window;
 
-    std::size_t lags = analyzeFrom(0, n);
+    spectrumFrom(0, n);
     const double recent = (energy[n] - energy[n - n / 4]) / double(n / 4);
     const double earlier = energy[n / 8] / double(n / 8);
     attack = recent > kAttackRise * earlier;
@@ -430,6 +431,9 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (from > 0 && double(n - from) >= kAttackKept * double(n))
             attackStart = from;
     }
+    // The pitch is read from the attack when the window holds one, else from the whole
+    // window; onsets are followed in the whole window's spectra (below).
+    std::size_t lags = attackStart == 0 ? nsdfOf(n) : 0;
 
     if (stream) {
         // The tapered window's spectrum, for following onsets: a plain window's leakage
@@ -446,9 +450,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     } else {
         reset();
     }
-    // Onsets are followed in the whole window (above); the pitch is read from the attack.
-    if (attackStart > 0)
-        lags = analyzeFrom(attackStart, n);
+    if (attackStart > 0) {
+        spectrumFrom(attackStart, n);
+        lags = nsdfOf(n - attackStart);
+    }
 
     sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
     if (sinceStruck < kSteadyCalls || reading.amplitude > heldLevel)
@@ -540,9 +545,9 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     return reading;
 }
 
-// The NSDF, and the power spectrum of the zero-padded samples, of filtered[from, n);
-// returns the longest lag the NSDF holds.
-std::size_t PitchTracker::Impl::analyzeFrom(std::size_t from, std::size_t n)
+// The power spectrum of filtered[from, n), zero-padded, into `power` (and squared into
+// `spectrum`, for nsdfOf), and the prefix sums of its squares into `energy`.
+void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
 {
     const std::size_t len = n - from;
     float *t = time.get();
@@ -551,7 +556,6 @@ std::size_t PitchTracker::Impl::analyzeFrom(std::size_t from, std::size_t n)
     energy[0] = 0.0;
     for (std::size_t i = 0; i < len; ++i)
         energy[i + 1] = energy[i] + double(t[i]) * t[i];
-    const double total = energy[len];
 
     fftwf_execute(forward);
     fftwf_complex *s = spectrum.get();
@@ -561,8 +565,14 @@ std::size_t PitchTracker::Impl::analyzeFrom(std::size_t from, std::size_t n)
         s[k][1] = 0.0f;
         power[k] = s[k][0];
     }
-    fftwf_execute(inverse);
+}
 
+// The NSDF of the `len` samples spectrumFrom last took; returns the longest lag it holds.
+std::size_t PitchTracker::Impl::nsdfOf(std::size_t len)
+{
+    fftwf_execute(inverse);
+    const float *t = time.get();
+    const double total = energy[len];
     const std::size_t lags = std::min(maxLag, len / 2);
     const float scale = 1.0f / float(fftSize);
     for (std::size_t tau = 0; tau <= lags + 1; ++tau) {

@@ -47,17 +47,21 @@ double cents(double f, double reference) { return 1200.0 * std::log2(f / referen
 
 double midiHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
-// Adds a plucked note begun `age` seconds before the end of x: harmonics falling as 1/h,
-// the higher ones dying faster.
-void addPluck(std::vector<float> &x, double f, double level, double age, double decay)
+// Adds a plucked note begun `age` seconds before the end of x: `partials` harmonics
+// falling as 1/h, the higher ones dying faster (the fundamental at `firstDecay` per
+// second instead, when that is given).
+void addPluck(std::vector<float> &x, double f, double level, double age, double decay, int partials = 8,
+              double firstDecay = 0.0)
 {
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double t = age - double(x.size() - i) / kRate;
         if (t < 0.0)
             continue;
         double v = 0.0;
-        for (int h = 1; h <= 8; ++h)
-            v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h * std::exp(-t * decay * (1.0 + 0.3 * h));
+        for (int h = 1; h <= partials; ++h) {
+            const double rate = h == 1 && firstDecay > 0.0 ? firstDecay : decay * (1.0 + 0.3 * h);
+            v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h * std::exp(-t * rate);
+        }
         x[i] += float(level * v);
     }
 }
@@ -391,15 +395,10 @@ private slots:
             }
             x[i] = float(lowLevel * v * std::exp(-0.5 * t));
         }
-        for (std::size_t i = onset; i < x.size(); ++i) {
-            const double t = double(i - onset) / kRate;
-            double v = 0.0;
-            for (int h = 1; h <= partials; ++h) {
-                const double decay = h == 1 ? firstDecay : 1.0 + 0.3 * h;
-                v += std::sin(2.0 * std::numbers::pi * high * h * t + 0.3 * h) / h * std::exp(-t * decay);
-            }
-            x[i] += float(0.3 * v);
-        }
+        std::vector<float> struck(x.size() - onset, 0.0f);
+        addPluck(struck, high, 0.3, double(struck.size()) / kRate, 1.0, partials, firstDecay);
+        for (std::size_t j = 0; j < struck.size(); ++j)
+            x[onset + j] += struck[j];
 
         // From 100 ms on, nine analyses in ten name the new note's pitch class.
         int judged = 0, right = 0;
