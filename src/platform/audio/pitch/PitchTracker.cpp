@@ -160,8 +160,11 @@ constexpr double kOnsetPeakEnd = 0.25;
 // An onset at least kSteadyCalls analyses after the previous one, over a note named
 // until then, keeps the most each tapered bin had in those older analyses as what
 // sounded before it. Within kCandidateCalls the added power (above kFreshMargin times
-// the old) must name a note with a clarity of kAdoptClarity; the onset is then followed
-// for kFollowCalls analyses (also when the window names the new note itself: the old
+// the old) must name a note with a clarity of kAdoptClarity (at a harmonic of the note
+// named before the onset, in a window at least as loud as the one before it: a string
+// struck adds to what rings, while in a fading note an onset may be some of its own
+// partials swelling, as a distorted string's do); the onset is then followed for
+// kFollowCalls analyses (also when the window names the new note itself: the old
 // strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
 // that note's harmonics (kOldPitched, not noise), the note struck since is named from
@@ -250,6 +253,9 @@ struct PitchTracker::Impl {
     std::size_t sinceOnset = 0;     // analyses since the latest onset began
     int heldClass = -1;             // pitch class of the note held (see kHeldAfter), -1 when none
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
+    float lastLevel = 0.0f;         // the previous analysis's amplitude
+    float onsetLevel = 0.0f;        // that of the analysis before the candidate's onset
+    float onsetPeriod = 0.0f;       // the period it named, 0 when none
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
     float namedPeriod = 0.0f;       // the last analysis's period, 0 when it named nothing
     std::size_t namedRepeats = 0;   // analyses in a row naming it
@@ -510,6 +516,9 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             clear = false;
         if (clear && !adopted && freshTop < kAdoptClarity)
             clear = false;  // an onset is followed only once it names a clear note
+        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
+            reading.amplitude < onsetLevel)
+            clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
         if (!clear)
@@ -540,6 +549,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             lastClarity = std::min(top, 1.0f);
         }
     }
+    lastLevel = reading.amplitude;
     sinceNamed = reading.frequency > 0.0f ? 0 : std::min(sinceNamed + 1, kHistory);
     holdNote(reading.frequency > 0.0f && !inOnset ? period : 0.0f, reading.amplitude);
     return reading;
@@ -633,6 +643,8 @@ void PitchTracker::Impl::followOnsets()
             candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
             sinceOnset = 0;
             if (candidatePending) {
+                onsetLevel = lastLevel;
+                onsetPeriod = namedPeriod;
                 // What sounded before: the loudest each bin was in the older analyses
                 // kept (partials of strings a fourth apart beat against each other).
                 for (std::size_t k = 0; k < bins; ++k) {

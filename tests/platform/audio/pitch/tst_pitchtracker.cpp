@@ -529,6 +529,57 @@ private slots:
         QCOMPARE_GE(right, 100);  // over a second named
     }
 
+    // A note fading while two of its partials swell (a distorted string, a sample with
+    // chorus): the swell shows as an onset over the note, but no string was struck, and
+    // the partials that swell (the third and sixth) are not named as a note of their own.
+    void swellingPartialsAreNoNewNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("swell");   // seconds after the onset
+        QTest::addColumn<double>("fading");  // per second, of the other partials
+
+        QTest::newRow("G3") << 196.0 << 0.6 << 1.5;
+        QTest::newRow("A2, later") << 110.0 << 0.9 << 1.2;
+        QTest::newRow("D4") << 293.66 << 0.5 << 2.0;
+    }
+
+    void swellingPartialsAreNoNewNote()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, swell);
+        QFETCH(double, fading);
+
+        const double level[] = {0.3, 0.15, 0.003, 0.08, 0.05, 0.001};
+        const double swollen[] = {0.0, 0.0, 0.04, 0.0, 0.0, 0.015};
+        const std::size_t onset = kWindow;
+        std::vector<float> x(onset + std::size_t((swell + 0.6) * kRate), 0.0f);
+        for (std::size_t i = onset; i < x.size(); ++i) {
+            const double t = double(i - onset) / kRate;
+            const double rise = std::clamp((t - swell) / 0.02, 0.0, 1.0);
+            double v = 0.0;
+            for (int h = 0; h < 6; ++h) {
+                const double a = level[h] * std::exp(-fading * t) + swollen[h] * rise * std::exp(-(t - swell));
+                v += a * std::min(1.0, t / 0.005) * std::sin(2.0 * std::numbers::pi * frequency * (h + 1) * t + 0.4 * h);
+            }
+            x[i] = float(v);
+        }
+
+        int judged = 0, named = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate))
+                continue;
+            ++judged;
+            if (r.frequency <= 0.0f)
+                continue;
+            ++named;
+            const double semitones = cents(r.frequency, frequency) / 100.0;
+            QVERIFY2(std::fabs(semitones - 12.0 * std::round(semitones / 12.0)) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
+        }
+        QCOMPARE_GE(named, judged * 9 / 10);
+    }
+
     // A guitar tuned a little off is still named by its nearest note.
     void detunedNoteNamesNearest_data()
     {
