@@ -195,6 +195,15 @@ constexpr float kUnnamedFreshOldMax = 0.1f;
 // The note followed may be left with its octave alone above the old sound (its own
 // fundamental sunk under a ringing string's harmonic): read this clearly, it still names it.
 constexpr float kFollowedOctaveClarity = 0.9f;
+// The window may name a string left ringing while the note followed, struck at its
+// harmonic k (up to kHeldHarmonicMax), still sounds: the string's partials outlast or
+// outswell the power the note added (an overdriven string's do). The note is named while
+// at most kFollowedHarmonicOld of its harmonics' power was there before the onset, they
+// carry kFollowedHarmonicShare of the named period's series, and that period's other
+// harmonics are mostly old (kOwnHarmonicsOld); only for the note first taken at the
+// onset, and not while a newer onset waits to be followed.
+constexpr float kFollowedHarmonicOld = 0.45f;
+constexpr float kFollowedHarmonicShare = 0.1f;
 
 int pitchClassOf(float hz)
 {
@@ -246,6 +255,7 @@ struct PitchTracker::Impl {
     bool following = false;         // `before` holds an onset's old sound
     std::size_t followedFor = 0;    // analyses since `before` was taken
     int followedClass = -1;         // pitch class last named from the added power
+    int adoptedClass = -1;          // the first, when the onset was taken
     bool inOnset = false;
     bool candidatePending = false;
     double onsetPeak = 0.0;
@@ -521,6 +531,20 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
+        if (!clear && adopted && named && !candidatePending && followedClass == adoptedClass) {
+            for (std::size_t k = 2; k <= kHeldHarmonicMax; ++k) {
+                const float harmonic = period / float(k);
+                if (float(rate / harmonic) > kMaxFrequency || pitchClassOf(float(rate / harmonic)) != followedClass)
+                    continue;
+                float series = 0.0f;
+                const float shared = harmonicPower(tapered.data(), period, k, &series);
+                if (shared >= kFollowedHarmonicShare * series && oldShare(old, harmonic) <= kFollowedHarmonicOld &&
+                    oldShare(old, period, nullptr, k) >= kOwnHarmonicsOld) {
+                    period = harmonic;
+                    return true;
+                }
+            }
+        }
         if (!clear)
             return false;
         // A window that names the note struck itself keeps its own reading; the onset is
@@ -534,6 +558,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     };
     if (candidatePending && nameAdded(candidate, false)) {
         before.swap(candidate);
+        adoptedClass = followedClass;
         following = true;
         followedFor = 0;
         candidatePending = false;
@@ -608,7 +633,7 @@ void PitchTracker::Impl::reset()
 {
     historyNext = historyCount = 0;
     following = inOnset = candidatePending = false;
-    followedClass = -1;
+    followedClass = adoptedClass = -1;
     sinceNamed = sinceOnset = sinceStruck = 0;
     namedPeriod = 0.0f;
     namedRepeats = otherRepeats = 0;

@@ -359,7 +359,8 @@ private slots:
     // A note struck at the third harmonic of a string left ringing, named from the power
     // it added since its onset. An overdriven string's partials swell and fade: the power
     // added then holds some of the old string's series as well, and its clearest period
-    // is the old string's. A note whose fundamental dies first sinks under the old
+    // is the old string's; louder, the old string is what the window names while the new
+    // note still sounds. A note whose fundamental dies first sinks under the old
     // string's harmonic there and is left with its octave above the old sound.
     void namesNoteAtHarmonicOfRingingString_data()
     {
@@ -371,6 +372,8 @@ private slots:
 
         QTest::newRow("G2 swelling, then D4") << 98.0 << 0.25 << 0.6 << 8 << 1.3;
         QTest::newRow("A2 swelling, then E4") << 110.0 << 0.25 << 0.6 << 8 << 1.3;
+        QTest::newRow("G2 swelling louder, then D4") << 98.0 << 0.4 << 0.6 << 8 << 1.3;
+        QTest::newRow("F2 swelling louder still, then C4") << 87.31 << 0.6 << 0.6 << 8 << 1.3;
         QTest::newRow("E3, then B4 losing its fundamental") << 164.81 << 0.4 << 0.0 << 2 << 8.0;
         QTest::newRow("A2, then E4 losing its fundamental") << 110.0 << 0.6 << 0.0 << 2 << 10.0;
     }
