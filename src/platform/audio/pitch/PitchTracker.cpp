@@ -159,11 +159,13 @@ constexpr double kOnsetEnd = 0.5;
 constexpr double kOnsetPeakEnd = 0.25;
 // An onset at least kSteadyCalls analyses after the previous one, over a note named
 // until then, keeps the most each tapered bin had in those older analyses as what
-// sounded before it. Within kCandidateCalls the added power (above kFreshMargin times
-// the old) must name a note with a clarity of kAdoptClarity (at a harmonic of the note
-// named before the onset, in a window at least as loud as the one before it: a string
-// struck adds to what rings, while in a fading note an onset may be some of its own
-// partials swelling, as a distorted string's do); the onset is then followed for
+// sounded before it. Within kCandidateCalls (counted anew from a second burst of the
+// attack, a pick's scrape before the string sounds, that leaves the window kBurstRise
+// louder than before the onset) the added power (above kFreshMargin times the old) must
+// name a note with a clarity of kAdoptClarity (at a harmonic of the note named before
+// the onset, in a window at least as loud as the one before it: a string struck adds to
+// what rings, while in a fading note an onset may be some of its own partials swelling,
+// as a distorted string's do); the onset is then followed for
 // kFollowCalls analyses (also when the window names the new note itself: the old
 // strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
@@ -174,6 +176,7 @@ constexpr double kOnsetPeakEnd = 0.25;
 // the named period's other harmonics then keep kOwnHarmonicsOld of old power.
 constexpr std::size_t kSteadyCalls = 20;
 constexpr std::size_t kCandidateCalls = 10;
+constexpr float kBurstRise = 1.1f;
 constexpr std::size_t kFollowCalls = 100;
 constexpr float kFreshMargin = 2.0f;
 constexpr float kAdoptClarity = 0.8f;
@@ -665,18 +668,24 @@ void PitchTracker::Impl::followOnsets()
         if (!inOnset && share >= kOnsetShare) {
             inOnset = true;
             onsetPeak = share;
-            candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
-            sinceOnset = 0;
             if (candidatePending) {
-                onsetLevel = lastLevel;
-                onsetPeriod = namedPeriod;
-                // What sounded before: the loudest each bin was in the older analyses
-                // kept (partials of strings a fourth apart beat against each other).
-                for (std::size_t k = 0; k < bins; ++k) {
-                    float high = 0.0f;
-                    for (std::size_t i = 0; i < older; ++i)
-                        high = std::max(high, history[olderSlots[i] + k]);
-                    candidate[k] = high;
+                // A second burst of the same attack; louder, the candidate waits for it.
+                if (lastLevel >= kBurstRise * onsetLevel)
+                    sinceOnset = 0;
+            } else {
+                candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
+                sinceOnset = 0;
+                if (candidatePending) {
+                    onsetLevel = lastLevel;
+                    onsetPeriod = namedPeriod;
+                    // What sounded before: the loudest each bin was in the older analyses
+                    // kept (partials of strings a fourth apart beat against each other).
+                    for (std::size_t k = 0; k < bins; ++k) {
+                        float high = 0.0f;
+                        for (std::size_t i = 0; i < older; ++i)
+                            high = std::max(high, history[olderSlots[i] + k]);
+                        candidate[k] = high;
+                    }
                 }
             }
         } else if (inOnset) {

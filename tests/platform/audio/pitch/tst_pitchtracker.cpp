@@ -309,24 +309,30 @@ private slots:
 
     // Notes played one a second and left to ring: the low strings ring on louder than a
     // new high note. Through the stream, the newest note is named once its attack is
-    // past, and never one of the older notes.
+    // past, and never one of the older notes. A pick scraping the string before it
+    // sounds shows as an onset of its own, some tens of milliseconds ahead of the note.
     void namesNoteStruckOverLouderRingingOnes_data()
     {
         QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
         QTest::addColumn<QList<double>>("levels");
+        QTest::addColumn<double>("scrape");  // when not 0, seconds from a pick's scrape to the newest note
 
-        QTest::newRow("E2 A2 D3 then B4") << QList<int>{40, 45, 50, 71} << QList<double>{0.4, 0.4, 0.4, 0.1};
-        QTest::newRow("A2 E3 A3 then F#4") << QList<int>{45, 52, 57, 66} << QList<double>{0.4, 0.3, 0.3, 0.1};
-        QTest::newRow("D3 G2 then E5") << QList<int>{50, 43, 76} << QList<double>{0.3, 0.4, 0.08};
-        QTest::newRow("G3 B3 then C3") << QList<int>{55, 59, 48} << QList<double>{0.3, 0.3, 0.2};
-        QTest::newRow("B2 then F#4, its third harmonic") << QList<int>{47, 66} << QList<double>{0.2, 0.4};
-        QTest::newRow("E2 then G#4, its fifth harmonic") << QList<int>{40, 68} << QList<double>{0.15, 0.4};
+
+        QTest::newRow("E2 A2 D3 then B4") << QList<int>{40, 45, 50, 71} << QList<double>{0.4, 0.4, 0.4, 0.1} << 0.0;
+        QTest::newRow("A2 E3 A3 then F#4") << QList<int>{45, 52, 57, 66} << QList<double>{0.4, 0.3, 0.3, 0.1} << 0.0;
+        QTest::newRow("D3 G2 then E5") << QList<int>{50, 43, 76} << QList<double>{0.3, 0.4, 0.08} << 0.0;
+        QTest::newRow("G3 B3 then C3") << QList<int>{55, 59, 48} << QList<double>{0.3, 0.3, 0.2} << 0.0;
+        QTest::newRow("B2 then F#4, its third harmonic") << QList<int>{47, 66} << QList<double>{0.2, 0.4} << 0.0;
+        QTest::newRow("E2 then G#4, its fifth harmonic") << QList<int>{40, 68} << QList<double>{0.15, 0.4} << 0.0;
+        QTest::newRow("A2 E3 A3 then F#4, scraped first") << QList<int>{45, 52, 57, 66} << QList<double>{0.3, 0.3, 0.3, 0.25} << 0.07;
+        QTest::newRow("E2 A2 D3 then B4, scraped first") << QList<int>{40, 45, 50, 71} << QList<double>{0.3, 0.3, 0.3, 0.25} << 0.09;
     }
 
     void namesNoteStruckOverLouderRingingOnes()
     {
         QFETCH(QList<int>, keys);
         QFETCH(QList<double>, levels);
+        QFETCH(double, scrape);
 
         const std::size_t step = std::size_t(kRate);
         const std::size_t newest = kWindow + step * std::size_t(keys.size() - 1);
@@ -334,7 +340,15 @@ private slots:
         for (qsizetype i = 0; i < keys.size(); ++i) {
             const std::size_t from = kWindow + step * std::size_t(i);
             std::vector<float> note(x.size() - from, 0.0f);
-            addPluck(note, midiHz(keys[i]), levels[i], double(note.size()) / kRate, keys[i] < 60 ? 0.3 : 1.5);
+            double age = double(note.size()) / kRate;
+            if (scrape > 0.0 && i == keys.size() - 1) {
+                std::mt19937 rng(5);
+                std::normal_distribution<double> gauss(0.0, 0.5);
+                for (std::size_t j = 0; j < std::size_t(0.015 * kRate); ++j)
+                    note[j] += float(gauss(rng));
+                age -= scrape;
+            }
+            addPluck(note, midiHz(keys[i]), levels[i], age, keys[i] < 60 ? 0.3 : 1.5);
             for (std::size_t j = 0; j < note.size(); ++j)
                 x[from + j] += note[j];
         }
