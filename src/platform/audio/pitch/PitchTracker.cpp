@@ -169,7 +169,9 @@ constexpr double kOnsetPeakEnd = 0.25;
 // kFollowCalls analyses (also when the window names the new note itself: the old
 // strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
-// that note's harmonics (kOldPitched, not noise), the note struck since is named from
+// that note's harmonics (kOldPitched, not noise) or, several strings ringing, mostly
+// peaks of the spectrum (kOldPeaked: standing kPeakAbove over the bins around them)
+// with the named note among them (kOldPitchedMin), the note struck since is named from
 // the power it added instead. Older strings only decay, so that is the new note's own
 // spectrum. So it is when the window names the common period of the old sound and a
 // note struck at one of its harmonics (the fifth above the octave of a ringing string):
@@ -183,6 +185,9 @@ constexpr float kAdoptClarity = 0.8f;
 constexpr float kPlainOldMin = 0.3f;
 constexpr float kOwnHarmonicsOld = 0.5f;
 constexpr float kOldPitched = 0.5f;
+constexpr float kOldPeaked = 0.6f;
+constexpr float kPeakAbove = 10.0f;
+constexpr float kOldPitchedMin = 0.03f;
 // The added power names a note only when it holds at least kFreshShareMin of the
 // window's, the old sound still kOldShareMin (unless the window names the common
 // period above), and at most kFreshOldMax of the new
@@ -261,6 +266,8 @@ struct PitchTracker::Impl {
     int adoptedClass = -1;          // the first, when the onset was taken
     bool inOnset = false;
     bool candidatePending = false;
+    float candidatePeaked = 0.0f;   // peakedShare(candidate)
+    float beforePeaked = 0.0f;      // peakedShare(before)
     double onsetPeak = 0.0;
     std::size_t sinceNamed = 0;     // analyses since one was last named
     std::size_t sinceOnset = 0;     // analyses since the latest onset began
@@ -393,6 +400,7 @@ struct PitchTracker::Impl {
         return seriesPower(spectrumPower, period, [step](std::size_t h) { return h % step == 0; }, all);
     }
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
+    float peakedShare(const std::vector<float> &spectrum) const;
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -492,7 +500,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
     // Over strings left ringing: when what the window names was mostly sounding before
     // the onset, the note struck since is named from the power it added.
-    auto nameAdded = [&](const std::vector<float> &old, bool adopted) {
+    auto nameAdded = [&](const std::vector<float> &old, bool adopted, float oldPeaked) {
         if (!stream)
             return false;
         const bool named = period > 0.0f;
@@ -506,8 +514,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
         const int pickClass = pick > 0.0f ? pitchClassOf(float(rate / pick)) : -1;
         const bool namesPick = named && pickClass == namedClass;
-        if (named && !namesPick && (mostlyNew || pitched < kOldPitched)) {
-            // The window names a new note, or the old sound was not one note; unless the
+        const bool oldPitched =
+            pitched >= kOldPitched || (oldPeaked >= kOldPeaked && pitched >= kOldPitchedMin);
+        if (named && !namesPick && (mostlyNew || !oldPitched)) {
+            // The window names a new note, or the old sound was no strings; unless the
             // window names the common period of the old sound and a note struck at one
             // of its harmonics: the named period's other harmonics are then mostly old.
             const std::size_t k = pick > 0.0f ? wholeMultiple(period, pick) : 0;
@@ -559,8 +569,9 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         followedClass = pickClass;
         return true;
     };
-    if (candidatePending && nameAdded(candidate, false)) {
+    if (candidatePending && nameAdded(candidate, false, candidatePeaked)) {
         before.swap(candidate);
+        beforePeaked = candidatePeaked;
         adoptedClass = followedClass;
         following = true;
         followedFor = 0;
@@ -568,7 +579,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     } else if (following) {
         following = ++followedFor < kFollowCalls;
         if (following)
-            nameAdded(before, true);
+            nameAdded(before, true, beforePeaked);
     }
     if (period > 0.0f) {
         const float f = float(rate / period);
@@ -686,6 +697,7 @@ void PitchTracker::Impl::followOnsets()
                             high = std::max(high, history[olderSlots[i] + k]);
                         candidate[k] = high;
                     }
+                    candidatePeaked = peakedShare(candidate);
                 }
             }
         } else if (inOnset) {
@@ -936,6 +948,33 @@ float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, 
         *ofOld = all > 0.0f ? inOld / all : 0.0f;
     }
     return total > 0.0f ? kept / total : 0.0f;
+}
+
+// Share of a tapered power spectrum's power in the main lobes of peaks standing kPeakAbove
+// over the mean of the bins around them: strings ring as such peaks, noise spreads.
+float PitchTracker::Impl::peakedShare(const std::vector<float> &spectrum) const
+{
+    const std::size_t lobe = 3 * fftSize / (2 * window);  // within the taper's main lobe
+    const std::size_t around = 8 * fftSize / window;
+    double all = 0.0, peaked = 0.0;
+    for (std::size_t k = 0; k < bins; ++k)
+        all += spectrum[k];
+    for (std::size_t k = around; k + around < bins; ++k) {
+        const float top = spectrum[k];
+        bool highest = true;
+        for (std::size_t j = k - lobe; j <= k + lobe && highest; ++j)
+            highest = j == k || spectrum[j] < top || (spectrum[j] == top && j > k);
+        if (!highest)
+            continue;
+        double near = 0.0, inLobe = 0.0;
+        for (std::size_t j = k - around; j <= k + around; ++j)
+            near += spectrum[j];
+        for (std::size_t j = k - lobe; j <= k + lobe; ++j)
+            inLobe += spectrum[j];
+        if (double(top) >= kPeakAbove * (near - inLobe) / double(2 * (around - lobe)))
+            peaked += inLobe;
+    }
+    return all > 0.0 ? float(peaked / all) : 0.0f;
 }
 
 PitchTracker::PitchTracker(double sampleRate, std::size_t windowSize)

@@ -311,6 +311,8 @@ private slots:
     // new high note. Through the stream, the newest note is named once its attack is
     // past, and never one of the older notes. A pick scraping the string before it
     // sounds shows as an onset of its own, some tens of milliseconds ahead of the note.
+    // Two loud low strings and a soft high note: what rang before the newest note was
+    // mostly the low strings, though the high note is the one the window names.
     void namesNoteStruckOverLouderRingingOnes_data()
     {
         QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
@@ -326,6 +328,9 @@ private slots:
         QTest::newRow("E2 then G#4, its fifth harmonic") << QList<int>{40, 68} << QList<double>{0.15, 0.4} << 0.0;
         QTest::newRow("A2 E3 A3 then F#4, scraped first") << QList<int>{45, 52, 57, 66} << QList<double>{0.3, 0.3, 0.3, 0.25} << 0.07;
         QTest::newRow("E2 A2 D3 then B4, scraped first") << QList<int>{40, 45, 50, 71} << QList<double>{0.3, 0.3, 0.3, 0.25} << 0.09;
+        QTest::newRow("E2 A#2 D#5 then G3") << QList<int>{40, 46, 75, 55} << QList<double>{0.4, 0.4, 0.1, 0.1} << 0.0;
+        QTest::newRow("E2 A#2 C5 then G3") << QList<int>{40, 46, 72, 55} << QList<double>{0.4, 0.4, 0.1, 0.1} << 0.0;
+        QTest::newRow("G2 C3 A4 then D4") << QList<int>{43, 48, 69, 62} << QList<double>{0.4, 0.4, 0.2, 0.2} << 0.0;
     }
 
     void namesNoteStruckOverLouderRingingOnes()
