@@ -163,9 +163,9 @@ constexpr double kOnsetPeakEnd = 0.25;
 // attack, a pick's scrape before the string sounds, that leaves the window kBurstRise
 // louder than before the onset) the added power (above kFreshMargin times the old) must
 // name a note with a clarity of kAdoptClarity (at a harmonic of the note named before
-// the onset, in a window at least as loud as the one before it: a string struck adds to
-// what rings, while in a fading note an onset may be some of its own partials swelling,
-// as a distorted string's do); the onset is then followed for
+// the onset, in a window kBurstRise louder than the one before it: a string struck adds
+// to what rings, while in a note ringing on an onset may be some of its own partials
+// swelling, as a distorted string's do); the onset is then followed for
 // kFollowCalls analyses (also when the window names the new note itself: the old
 // strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
@@ -540,7 +540,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (clear && !adopted && freshTop < kAdoptClarity)
             clear = false;  // an onset is followed only once it names a clear note
         if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
-            reading.amplitude < onsetLevel)
+            reading.amplitude < kBurstRise * onsetLevel)
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
