@@ -47,6 +47,28 @@ double cents(double f, double reference) { return 1200.0 * std::log2(f / referen
 
 double midiHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
+// Semitones between f and the nearest octave of reference: a note named an octave or two
+// off still names its pitch class.
+double semitonesOffOctaves(double f, double reference)
+{
+    const double semitones = cents(f, reference) / 100.0;
+    return std::fabs(semitones - 12.0 * std::round(semitones / 12.0));
+}
+
+// Adds a note of harmonics 1..count of f from `onset` on, faded in over 5 ms: harmonic h
+// has amplitude(h, t) at t seconds after the onset.
+template <typename Amplitude>
+void addHarmonics(std::vector<float> &x, std::size_t onset, double f, int count, Amplitude amplitude)
+{
+    for (std::size_t i = onset; i < x.size(); ++i) {
+        const double t = double(i - onset) / kRate;
+        double v = 0.0;
+        for (int h = 1; h <= count; ++h)
+            v += amplitude(h, t) * std::min(1.0, t / 0.005) * std::sin(2.0 * std::numbers::pi * f * h * t + 0.4 * (h - 1));
+        x[i] = float(double(x[i]) + v);
+    }
+}
+
 // Adds a plucked note begun `age` seconds before the end of x: `partials` harmonics
 // falling as 1/h, the higher ones dying faster (the fundamental at `firstDecay` per
 // second instead, when that is given).
@@ -495,8 +517,7 @@ private slots:
             if (r.frequency <= 0.0f)
                 continue;
             ++named;
-            const double semitones = cents(r.frequency, frequency) / 100.0;
-            QVERIFY2(std::fabs(semitones - 12.0 * std::round(semitones / 12.0)) < 1.0,
+            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < 1.0,
                      qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
         }
         QCOMPARE_GE(named, 15);  // and the settled string is named
@@ -527,26 +548,20 @@ private slots:
         std::vector<float> x(onset + std::size_t(3.0 * kRate), 0.0f);
         std::mt19937 rng(3);
         std::normal_distribution<double> gauss(0.0, noise);
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            double v = noise > 0.0 ? gauss(rng) : 0.0;
-            if (i >= onset) {
-                const double t = double(i - onset) / kRate;
-                for (int h = 0; h < 6; ++h)
-                    v += level[h] * std::exp(-decay[h] * t) * std::min(1.0, t / 0.005) *
-                         std::sin(2.0 * std::numbers::pi * frequency * (h + 1) * t + 0.4 * h);
-            }
-            x[i] = float(v);
+        if (noise > 0.0) {
+            for (float &v : x)
+                v = float(gauss(rng));
         }
+        addHarmonics(x, onset, frequency, 6, [&](int h, double t) { return level[h - 1] * std::exp(-decay[h - 1] * t); });
 
         int right = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
             const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
             if (end < onset + std::size_t(0.1 * kRate) || r.frequency <= 0.0f)
                 continue;
-            const double semitones = cents(r.frequency, frequency) / 100.0;
-            QVERIFY2(std::fabs(semitones - 12.0 * std::round(semitones / 12.0)) < 0.5,
+            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < 0.5,
                      qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
-            right += std::fabs(semitones) < 0.5;
+            right += std::fabs(cents(r.frequency, frequency)) < 50.0;
         }
         QCOMPARE_GE(right, 100);  // over a second named
     }
@@ -575,16 +590,10 @@ private slots:
         const double swollen[] = {0.0, 0.0, 0.04, 0.0, 0.0, 0.015};
         const std::size_t onset = kWindow;
         std::vector<float> x(onset + std::size_t((swell + 0.6) * kRate), 0.0f);
-        for (std::size_t i = onset; i < x.size(); ++i) {
-            const double t = double(i - onset) / kRate;
+        addHarmonics(x, onset, frequency, 6, [&](int h, double t) {
             const double rise = std::clamp((t - swell) / 0.02, 0.0, 1.0);
-            double v = 0.0;
-            for (int h = 0; h < 6; ++h) {
-                const double a = level[h] * std::exp(-fading * t) + swollen[h] * rise * std::exp(-(t - swell));
-                v += a * std::min(1.0, t / 0.005) * std::sin(2.0 * std::numbers::pi * frequency * (h + 1) * t + 0.4 * h);
-            }
-            x[i] = float(v);
-        }
+            return level[h - 1] * std::exp(-fading * t) + swollen[h - 1] * rise * std::exp(-(t - swell));
+        });
 
         int judged = 0, named = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
@@ -595,8 +604,7 @@ private slots:
             if (r.frequency <= 0.0f)
                 continue;
             ++named;
-            const double semitones = cents(r.frequency, frequency) / 100.0;
-            QVERIFY2(std::fabs(semitones - 12.0 * std::round(semitones / 12.0)) < 0.5,
+            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < 0.5,
                      qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
         }
         QCOMPARE_GE(named, judged * 9 / 10);
