@@ -401,6 +401,8 @@ struct PitchTracker::Impl {
     }
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
     float peakedShare(const std::vector<float> &spectrum) const;
+    // A string struck since the candidate's onset: the level has risen by kBurstRise.
+    bool louderThanBeforeOnset(float level) const { return level >= kBurstRise * onsetLevel; }
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -540,7 +542,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (clear && !adopted && freshTop < kAdoptClarity)
             clear = false;  // an onset is followed only once it names a clear note
         if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
-            reading.amplitude < kBurstRise * onsetLevel)
+            !louderThanBeforeOnset(reading.amplitude))
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
@@ -681,7 +683,7 @@ void PitchTracker::Impl::followOnsets()
             onsetPeak = share;
             if (candidatePending) {
                 // A second burst of the same attack; louder, the candidate waits for it.
-                if (lastLevel >= kBurstRise * onsetLevel)
+                if (louderThanBeforeOnset(lastLevel))
                     sinceOnset = 0;
             } else {
                 candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
