@@ -115,8 +115,9 @@ constexpr float kBeyondRangeVeto = 0.8f;
 constexpr double kHarmonicsTopHz = 3000.0;
 
 // A note held: once one period has been named kHeldAfter analyses in a row, at least
-// kSteadyCalls after the latest onset, the note is held until the next onset, a window
-// louder than it was then, or silence. A decaying string may leave one partial standing
+// kSteadyCalls after the latest onset, the note is held until a string is struck (an
+// attack, or an onset that leaves the window kBurstRise louder than before it; a
+// damper's or a noise's onset does not), a window louder than it was then, or silence. A decaying string may leave one partial standing
 // out of the rest (a steel string's third harmonic in its release) or let noise through:
 // - a pick at a whole fraction (up to 1/kHeldHarmonicMax, within kHeldTolerance) of a key
 //   maximum at the held note's pitch class is read as that key maximum when it reaches
@@ -274,6 +275,7 @@ struct PitchTracker::Impl {
     int heldClass = -1;             // pitch class of the note held (see kHeldAfter), -1 when none
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
     float lastLevel = 0.0f;         // the previous analysis's amplitude
+    float beforeOnsetLevel = 0.0f;  // that of the analysis before the latest onset
     float onsetLevel = 0.0f;        // that of the analysis before the candidate's onset
     float onsetPeriod = 0.0f;       // the period it named, 0 when none
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
@@ -485,7 +487,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
 
     sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
-    if (sinceStruck < kSteadyCalls || reading.amplitude > heldLevel)
+    if (!stream || attack || reading.amplitude > heldLevel ||
+        (inOnset && reading.amplitude >= kBurstRise * beforeOnsetLevel))
         heldClass = -1;
 
     float top = 0.0f;
@@ -681,6 +684,7 @@ void PitchTracker::Impl::followOnsets()
         if (!inOnset && share >= kOnsetShare) {
             inOnset = true;
             onsetPeak = share;
+            beforeOnsetLevel = lastLevel;
             if (candidatePending) {
                 // A second burst of the same attack; louder, the candidate waits for it.
                 if (louderThanBeforeOnset(lastLevel))

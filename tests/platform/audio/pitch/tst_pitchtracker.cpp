@@ -525,34 +525,54 @@ private slots:
 
     // A low steel string let go: its fundamental and second harmonic die away faster than
     // the third, which stands out of the release a twelfth up (and, with noise, the release
-    // sinks into it). Once the note has been named, no analysis names anything else.
+    // sinks into it). Damped, its partials fall faster from a click on: an onset, but no
+    // string struck and the window no louder. Once the note has been named, no analysis
+    // names anything else.
     void releaseKeepsItsNote_data()
     {
         QTest::addColumn<double>("frequency");
-        QTest::addColumn<double>("noise");  // RMS of white noise, against about 0.3 at the start
+        QTest::addColumn<double>("noise");   // RMS of white noise, against about 0.3 at the start
+        QTest::addColumn<double>("damped");  // seconds after the onset, 0 when never
+        QTest::addColumn<double>("fundamental");  // its level at the onset
 
-        QTest::newRow("A2") << 110.0 << 0.0;
-        QTest::newRow("C3") << 130.81 << 0.0;
-        QTest::newRow("A2 in noise") << 110.0 << 0.02;
+        QTest::newRow("A2") << 110.0 << 0.0 << 0.0 << 0.15;
+        QTest::newRow("C3") << 130.81 << 0.0 << 0.0 << 0.15;
+        QTest::newRow("A2 in noise") << 110.0 << 0.02 << 0.0 << 0.15;
+        // As a small microphone hears it, the fundamental mostly cut.
+        QTest::newRow("A2 damped, small microphone") << 110.0 << 0.01 << 1.0 << 0.02;
     }
 
     void releaseKeepsItsNote()
     {
         QFETCH(double, frequency);
         QFETCH(double, noise);
+        QFETCH(double, damped);
+        QFETCH(double, fundamental);
 
-        // Level at the onset and decay per second of harmonics 1..6.
-        const double level[] = {0.15, 0.5, 0.25, 0.3, 0.08, 0.05};
+        // Level at the onset and decay per second of harmonics 1..6, and how much faster
+        // each decays once damped.
+        const double level[] = {fundamental, 0.5, 0.25, 0.3, 0.08, 0.05};
         const double decay[] = {1.6, 3.0, 1.2, 3.0, 1.8, 1.8};
+        const double dampedDecay[] = {4.0, 8.0, 4.0, 8.0, 8.0, 8.0};
         const std::size_t onset = kWindow;
-        std::vector<float> x(onset + std::size_t(3.0 * kRate), 0.0f);
+        std::vector<float> x(onset + std::size_t((damped > 0.0 ? damped + 0.6 : 3.0) * kRate), 0.0f);
         std::mt19937 rng(3);
         std::normal_distribution<double> gauss(0.0, noise);
         if (noise > 0.0) {
             for (float &v : x)
                 v = float(gauss(rng));
         }
-        addHarmonics(x, onset, frequency, 6, [&](int h, double t) { return level[h - 1] * std::exp(-decay[h - 1] * t); });
+        addHarmonics(x, onset, frequency, 6, [&](int h, double t) {
+            const double after = damped > 0.0 ? std::max(0.0, t - damped) : 0.0;
+            return level[h - 1] * std::exp(-decay[h - 1] * t - dampedDecay[h - 1] * after);
+        });
+        if (damped > 0.0) {
+            // The damper's click: 4 ms of noise.
+            std::normal_distribution<double> click(0.0, 0.2);
+            const auto at = onset + std::size_t(damped * kRate);
+            for (std::size_t i = at; i < at + std::size_t(0.004 * kRate); ++i)
+                x[i] += float(click(rng));
+        }
 
         int right = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
@@ -563,7 +583,7 @@ private slots:
                      qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
             right += std::fabs(cents(r.frequency, frequency)) < 50.0;
         }
-        QCOMPARE_GE(right, 100);  // over a second named
+        QCOMPARE_GE(right, damped > 0.0 ? 70 : 100);  // most of the note named
     }
 
     // A note fading while two of its partials swell (a distorted string, a sample with
