@@ -125,8 +125,9 @@ constexpr double kHarmonicsTopHz = 3000.0;
 //   not share with the pick carry kHeldOwnShare of its series (the lower note sounds);
 // - another pitch class read with a clarity under kUnheldClarity is named only from its
 //   kUnheldRepeats-th analysis in a row (a note struck so softly that no onset shows
-//   still comes through), and not at all once the window has fallen below kDecayedLevel
-//   of the held note's level.
+//   still comes through); once the window has fallen below kDecayedLevel of the held
+//   note's level, only when read with a clarity of kDecayedClarity (in a release, what
+//   is left of the string, a partial or two in noise, reads as another note faintly).
 constexpr std::size_t kHeldAfter = 5;
 constexpr std::size_t kHeldHarmonicMax = 6;
 constexpr float kHeldTolerance = 0.06f;
@@ -135,6 +136,7 @@ constexpr float kHeldOwnShare = 0.02f;
 constexpr float kUnheldClarity = 0.6f;
 constexpr std::size_t kUnheldRepeats = 3;
 constexpr float kDecayedLevel = 0.3f;
+constexpr float kDecayedClarity = 0.9f;
 
 // The highest fretted note (E6 on 24 frets) lies below kFrettedTopHz; a pick above it
 // may be one harmonic standing out of a lower note (see pickPeriod).
@@ -497,7 +499,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     if (heldClass >= 0 && chosenClass >= 0 && chosenClass != heldClass) {
         otherRepeats = chosenClass == otherClass ? otherRepeats + 1 : 1;
         otherClass = chosenClass;
-        if (top < kUnheldClarity && (otherRepeats < kUnheldRepeats || reading.amplitude < kDecayedLevel * heldLevel))
+        const bool decayed = reading.amplitude < kDecayedLevel * heldLevel;
+        if (decayed ? top < kDecayedClarity : top < kUnheldClarity && otherRepeats < kUnheldRepeats)
             period = 0.0f;
     } else {
         otherClass = -1;
