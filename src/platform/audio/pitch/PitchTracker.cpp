@@ -404,7 +404,7 @@ struct PitchTracker::Impl {
         return seriesPower(spectrumPower, period, [step](std::size_t h) { return h % step == 0; }, all);
     }
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
-    float peakedShare(const std::vector<float> &spectrum) const;
+    float peakedShare(const std::vector<float> &powers) const;
     // A string struck since the candidate's onset: the level has risen by kBurstRise.
     bool louderThanBeforeOnset(float level) const { return level >= kBurstRise * onsetLevel; }
 };
@@ -961,25 +961,25 @@ float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, 
 
 // Share of a tapered power spectrum's power in the main lobes of peaks standing kPeakAbove
 // over the mean of the bins around them: strings ring as such peaks, noise spreads.
-float PitchTracker::Impl::peakedShare(const std::vector<float> &spectrum) const
+float PitchTracker::Impl::peakedShare(const std::vector<float> &powers) const
 {
     const std::size_t lobe = 3 * fftSize / (2 * window);  // within the taper's main lobe
     const std::size_t around = 8 * fftSize / window;
     double all = 0.0, peaked = 0.0;
     for (std::size_t k = 0; k < bins; ++k)
-        all += spectrum[k];
+        all += powers[k];
     for (std::size_t k = around; k + around < bins; ++k) {
-        const float top = spectrum[k];
+        const float top = powers[k];
         bool highest = true;
         for (std::size_t j = k - lobe; j <= k + lobe && highest; ++j)
-            highest = j == k || spectrum[j] < top || (spectrum[j] == top && j > k);
+            highest = j == k || powers[j] < top || (powers[j] == top && j > k);
         if (!highest)
             continue;
         double near = 0.0, inLobe = 0.0;
         for (std::size_t j = k - around; j <= k + around; ++j)
-            near += spectrum[j];
+            near += powers[j];
         for (std::size_t j = k - lobe; j <= k + lobe; ++j)
-            inLobe += spectrum[j];
+            inLobe += powers[j];
         if (double(top) >= kPeakAbove * (near - inLobe) / double(2 * (around - lobe)))
             peaked += inLobe;
     }
