@@ -117,8 +117,9 @@ constexpr double kHarmonicsTopHz = 3000.0;
 // A note held: once one period has been named kHeldAfter analyses in a row, at least
 // kSteadyCalls after the latest onset, the note is held until a string is struck (an
 // attack, or an onset that leaves the window kBurstRise louder than before it; a
-// damper's or a noise's onset does not), a window louder than it was then, or silence. A decaying string may leave one partial standing
-// out of the rest (a steel string's third harmonic in its release) or let noise through:
+// damper's or a noise's onset does not), a window louder than it was then, or silence.
+// A decaying string may leave one partial standing out of the rest (a steel string's
+// third harmonic in its release) or let noise through:
 // - a pick at a whole fraction (up to 1/kHeldHarmonicMax, within kHeldTolerance) of a key
 //   maximum at the held note's pitch class is read as that key maximum when it reaches
 //   kHeldPeakRatio of the highest and the clarity threshold, and the harmonics it does
@@ -277,7 +278,7 @@ struct PitchTracker::Impl {
     int heldClass = -1;             // pitch class of the note held (see kHeldAfter), -1 when none
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
     float lastLevel = 0.0f;         // the previous analysis's amplitude
-    float beforeOnsetLevel = 0.0f;  // that of the analysis before the latest onset
+    float latestOnsetLevel = 0.0f;  // that of the analysis before the latest onset
     float onsetLevel = 0.0f;        // that of the analysis before the candidate's onset
     float onsetPeriod = 0.0f;       // the period it named, 0 when none
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
@@ -405,8 +406,9 @@ struct PitchTracker::Impl {
     }
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
     float peakedShare(const std::vector<float> &powers) const;
-    // A string struck since the candidate's onset: the level has risen by kBurstRise.
-    bool louderThanBeforeOnset(float level) const { return level >= kBurstRise * onsetLevel; }
+    // A string struck since an onset: the level has risen by kBurstRise over `before`,
+    // the level of the analysis before it.
+    static bool struckSince(float level, float before) { return level >= kBurstRise * before; }
 };
 
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
@@ -490,7 +492,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
 
     sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
     if (!stream || attack || reading.amplitude > heldLevel ||
-        (inOnset && reading.amplitude >= kBurstRise * beforeOnsetLevel))
+        (inOnset && struckSince(reading.amplitude, latestOnsetLevel)))
         heldClass = -1;
 
     float top = 0.0f;
@@ -548,7 +550,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (clear && !adopted && freshTop < kAdoptClarity)
             clear = false;  // an onset is followed only once it names a clear note
         if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
-            !louderThanBeforeOnset(reading.amplitude))
+            !struckSince(reading.amplitude, onsetLevel))
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
@@ -687,10 +689,10 @@ void PitchTracker::Impl::followOnsets()
         if (!inOnset && share >= kOnsetShare) {
             inOnset = true;
             onsetPeak = share;
-            beforeOnsetLevel = lastLevel;
+            latestOnsetLevel = lastLevel;
             if (candidatePending) {
                 // A second burst of the same attack; louder, the candidate waits for it.
-                if (louderThanBeforeOnset(lastLevel))
+                if (struckSince(lastLevel, onsetLevel))
                     sinceOnset = 0;
             } else {
                 candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
