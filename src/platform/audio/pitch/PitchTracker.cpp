@@ -114,6 +114,39 @@ constexpr float kBeyondRangeVeto = 0.8f;
 
 constexpr double kHarmonicsTopHz = 3000.0;
 
+// Broadband noise under a note (a fan, a room, a microphone's hiss) fills the bins
+// between its partials and lowers every key maximum of the NSDF: a note in noise reads
+// unclear and goes unnamed long before a player stops hearing it. Such a window's
+// spectrum is cleared of the noise before its NSDF is taken. The noise's mean power per
+// bin (the floor) is estimated from the window itself, up to kFloorTopHz, in bands
+// kFloorBandHz wide or kFloorBandShare of their lowest frequency, whichever is wider,
+// from the kFloorQuantile quantile of the power times the frequency (pink noise is flat
+// then, white noise nearly so across one band): a noise bin's power is exponentially
+// distributed, so the quantile is -ln(1 - q) times the mean, and partials, filling at
+// most half of a band, do not reach it. Interpolated between band centres (in log
+// power), the floor weighs each bin by the Wiener gain p / (p + kFloorOver * floor):
+// partials standing well above it keep nearly all their power, the noise little.
+// Only a note in noise is cleared: the tones (bins above kToneOver times the floor) must
+// hold from kNoisyMin to kNoisyMax times the floor's power. Less is noise alone, left to
+// the plain NSDF (cleared noise reads as faint tones); more is a clean note, whose floor
+// is the leakage of its own partials.
+// The cleared noise still leaves random peaks, the stronger the more was cleared: the
+// pick must reach the clarity threshold plus kClearedClarity for each part of the power
+// kept under kClearedKept. Windows holding an attack are left as they are (the floor of
+// a pick's scrape is no noise), and while a note is held a cleared window that names
+// another note is read again uncleared (a release's last partial stands out of cleared
+// noise).
+constexpr double kFloorTopHz = 3000.0;
+constexpr double kFloorBandHz = 280.0;
+constexpr double kFloorBandShare = 0.26;
+constexpr double kFloorQuantile = 0.25;
+constexpr float kFloorOver = 4.0f;
+constexpr float kToneOver = 6.0f;
+constexpr double kNoisyMin = 0.1;
+constexpr double kNoisyMax = 3.0;
+constexpr float kClearedClarity = 0.6f;
+constexpr float kClearedKept = 0.8f;
+
 // A note held: once one period has been named kHeldAfter analyses in a row, at least
 // kSteadyCalls after the latest onset, the note is held until a string is struck (an
 // attack, or an onset that leaves the window kBurstRise louder than before it; a
@@ -251,6 +284,16 @@ struct PitchTracker::Impl {
     std::vector<float> power;  // power spectrum of the samples analysed, zero-padded
     bool attack = false;       // the window holds an attack that has only just begun
 
+    // Noise cleared from the spectrum (see kFloorTopHz): all sized in the constructor.
+    std::size_t floorBins;            // bins [1, floorBins) are weighed
+    std::vector<std::size_t> bandEnd;  // the bands: [previous end, end), the first from 1
+    std::vector<float> bandCentre;
+    std::vector<float> bandLevel;     // log of the floor at each band's centre
+    std::vector<float> logBin;        // log(k)
+    std::vector<float> floorPower;    // per bin; also the quantiles' scratch
+    bool cleared = false;             // the NSDF is that of the cleared spectrum
+    float clearedKept = 1.0f;         // the share of the power clearing kept
+
     // Strings left ringing (see kHistory): all sized in the constructor.
     std::size_t bins;               // spectrum bins kept per analysis (up to kHarmonicsTopHz)
     std::vector<float> history;     // the last kHistory power spectra, a ring
@@ -313,6 +356,22 @@ struct PitchTracker::Impl {
         power.resize(fftSize / 2 + 1);
         topBin = std::min(fftSize / 2 - 3, std::size_t(kHarmonicsTopHz * double(fftSize) / rate));
         bins = std::max(topBin + 1, std::min(fftSize / 2 + 1, std::size_t(kFollowTopHz * double(fftSize) / rate) + 1));
+        floorBins = std::min(fftSize / 2 + 1, std::size_t(kFloorTopHz * double(fftSize) / rate));
+        const auto bandMin = std::max<std::size_t>(4, std::size_t(kFloorBandHz * double(fftSize) / rate));
+        for (std::size_t from = 1; from < floorBins;) {
+            const std::size_t width = std::max(bandMin, std::size_t(kFloorBandShare * double(from)));
+            std::size_t to = std::min(floorBins, from + width);
+            if (floorBins - to < width / 2)
+                to = floorBins;  // no sliver of a band at the top
+            bandEnd.push_back(to);
+            bandCentre.push_back(0.5f * float(from + to - 1));
+            from = to;
+        }
+        bandLevel.resize(bandEnd.size());
+        logBin.resize(floorBins);
+        for (std::size_t k = 1; k < floorBins; ++k)
+            logBin[k] = std::log(float(k));
+        floorPower.resize(floorBins);
         history.resize(kHistory * bins);
         plainHistory.resize(kHistory * bins);
         before.resize(bins);
@@ -358,6 +417,7 @@ struct PitchTracker::Impl {
 
     PitchReading analyze(std::span<const float> input);
     void spectrumFrom(std::size_t from, std::size_t n);
+    bool clearNoise();
     std::size_t nsdfOf(std::size_t len);
     void reset();
     void followOnsets();
@@ -467,7 +527,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             attackStart = from;
     }
     // The pitch is read from the attack when the window holds one, else from the whole
-    // window; onsets are followed in the whole window's spectra (below).
+    // window, cleared of noise; onsets are followed in the whole window's spectra (below).
+    cleared = !attack && clearNoise();
     std::size_t lags = attackStart == 0 ? nsdfOf(n) : 0;
 
     if (stream) {
@@ -497,6 +558,16 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
 
     float top = 0.0f;
     float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
+    if (cleared && heldClass >= 0 && !(period > 0.0f && pitchClassOf(float(rate / period)) == heldClass)) {
+        fftwf_complex *s = spectrum.get();
+        for (std::size_t k = 0; k <= fftSize / 2; ++k) {
+            s[k][0] = power[k];
+            s[k][1] = 0.0f;
+        }
+        cleared = false;
+        nsdfOf(n);
+        period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
+    }
     const int chosenClass = period > 0.0f ? pitchClassOf(float(rate / period)) : -1;
     if (heldClass >= 0 && chosenClass >= 0 && chosenClass != heldClass) {
         otherRepeats = chosenClass == otherClass ? otherRepeats + 1 : 1;
@@ -626,6 +697,59 @@ void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
     }
 }
 
+// Clears the noise floor from the power spectrum spectrumFrom(0, n) left for nsdfOf
+// when the window holds a note in noise (see kFloorTopHz); returns whether it did.
+bool PitchTracker::Impl::clearNoise()
+{
+    if (bandEnd.empty())
+        return false;
+    // Each band's floor: its quantile of the tilted power, as a mean.
+    const float toMean = float(-1.0 / std::log(1.0 - kFloorQuantile));
+    std::size_t from = 1;
+    for (std::size_t b = 0; b < bandEnd.size(); ++b) {
+        const std::size_t to = bandEnd[b];
+        for (std::size_t k = from; k < to; ++k)
+            floorPower[k - from] = power[k] * float(k);
+        const auto q = std::size_t(kFloorQuantile * double(to - from));
+        std::nth_element(floorPower.begin(), floorPower.begin() + std::ptrdiff_t(q),
+                         floorPower.begin() + std::ptrdiff_t(to - from));
+        bandLevel[b] = std::log(std::max(floorPower[q] * toMean, 1e-30f));
+        from = to;
+    }
+    // Interpolated per bin, untilted; the tones' power against the floor's.
+    double floorSum = 0.0, tones = 0.0;
+    std::size_t b = 0;
+    for (std::size_t k = 1; k < floorBins; ++k) {
+        while (b + 1 < bandCentre.size() && bandCentre[b + 1] < float(k))
+            ++b;
+        float level = bandLevel[b];
+        if (b + 1 < bandCentre.size() && float(k) > bandCentre[b]) {
+            const float t = (float(k) - bandCentre[b]) / (bandCentre[b + 1] - bandCentre[b]);
+            level += t * (bandLevel[b + 1] - level);
+        }
+        const float mean = std::exp(level - logBin[k]);
+        floorPower[k] = mean;
+        floorSum += mean;
+        if (power[k] > kToneOver * mean)
+            tones += power[k] - mean;
+    }
+    if (!(tones >= kNoisyMin * floorSum && tones <= kNoisyMax * floorSum))
+        return false;
+    fftwf_complex *s = spectrum.get();
+    double plainSum = 0.0, clearedSum = 0.0;
+    for (std::size_t k = 0; k <= fftSize / 2; ++k) {
+        const float p = s[k][0];
+        plainSum += p;
+        if (k >= 1 && k < floorBins && p > 0.0f)
+            s[k][0] = p * p / (p + kFloorOver * floorPower[k]);
+        clearedSum += s[k][0];
+    }
+    if (!(clearedSum > 0.0))
+        return false;
+    clearedKept = float(clearedSum / plainSum);
+    return true;
+}
+
 // The NSDF of the `len` samples spectrumFrom last took; returns the longest lag it holds.
 std::size_t PitchTracker::Impl::nsdfOf(std::size_t len)
 {
@@ -634,8 +758,10 @@ std::size_t PitchTracker::Impl::nsdfOf(std::size_t len)
     const double total = energy[len];
     const std::size_t lags = std::min(maxLag, len / 2);
     const float scale = 1.0f / float(fftSize);
+    // A cleared spectrum keeps clearedKept of the energy the window's samples hold.
+    const double kept = cleared ? double(clearedKept) : 1.0;
     for (std::size_t tau = 0; tau <= lags + 1; ++tau) {
-        const double m = energy[len - tau] + (total - energy[tau]);
+        const double m = kept * (energy[len - tau] + (total - energy[tau]));
         nsdf[tau] = m > 0.0 ? float(2.0 * double(t[tau] * scale) / m) : 0.0f;
     }
     return lags;
@@ -913,7 +1039,10 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         }
     }
 
-    if (top < tuning.clarityThreshold)
+    const float clarityNeeded =
+        !added && cleared ? tuning.clarityThreshold + kClearedClarity * std::max(0.0f, kClearedKept - clearedKept)
+                          : tuning.clarityThreshold;
+    if (top < clarityNeeded)
         return 0.0f;
     if (beyondLag > 0 && beyond >= kBeyondRangeClarity && top < kBeyondRangeVeto * beyond) {
         const float ratio = float(beyondLag) / period;

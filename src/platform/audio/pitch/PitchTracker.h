@@ -22,7 +22,9 @@ struct PitchReading {
 // most of its series is taken instead, or no name is given until the attack settles.
 // A clear period longer than any nameable note (mains hum) vetoes a weaker pick, and a
 // pick above the highest fretted note over a lower note's harmonics (a distorted
-// attack's ring) names that note or, in an attack, nothing until it settles.
+// attack's ring) names that note or, in an attack, nothing until it settles. A note in
+// broadband noise is read from the spectrum with the noise floor, estimated from the
+// window itself, weighed out; the pick must then be the clearer the more was removed.
 //
 // Analyses of one stream, in order, share a little state: when a note is struck while
 // strings are left ringing, the older strings often still dominate the window; the

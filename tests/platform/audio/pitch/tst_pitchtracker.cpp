@@ -88,6 +88,31 @@ void addPluck(std::vector<float> &x, double f, double level, double age, double 
     }
 }
 
+// Pink noise (Paul Kellet's filter on Gaussian white noise from `rng`), or the white
+// noise itself when `pink` is false; unscaled.
+std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &rng)
+{
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<float> out(length);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    for (float &v : out) {
+        const double w = gauss(rng);
+        if (!pink) {
+            v = float(w);
+            continue;
+        }
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        v = float(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
+        b6 = w * 0.115926;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestPitchTracker : public QObject {
@@ -167,23 +192,28 @@ private slots:
         QCOMPARE_LT(std::fabs(r.amplitude - expectedAmplitude), 1e-6f);
     }
 
-    void whiteNoiseHasNoPitch_data()
+    void broadbandNoiseHasNoPitch_data()
     {
         QTest::addColumn<float>("level");
-        QTest::newRow("quiet") << 0.005f;
-        QTest::newRow("playing level") << 0.1f;
-        QTest::newRow("loud") << 0.5f;
+        QTest::addColumn<bool>("pink");
+        QTest::newRow("white, quiet") << 0.005f << false;
+        QTest::newRow("white, playing level") << 0.1f << false;
+        QTest::newRow("white, loud") << 0.5f << false;
+        // Most of its power in the lowest bins, where a few random ones stand out.
+        QTest::newRow("pink, playing level") << 0.1f << true;
+        QTest::newRow("pink, loud") << 0.5f << true;
     }
 
-    void whiteNoiseHasNoPitch()
+    void broadbandNoiseHasNoPitch()
     {
         QFETCH(float, level);
+        QFETCH(bool, pink);
 
         std::mt19937 rng(1234);
-        std::normal_distribution<float> gauss(0.0f, level);
-        std::vector<float> x(kWindow * 16);
+        std::vector<float> x = broadbandNoise(kWindow * 16, pink, rng);
+        const double scale = level / rms(x);
         for (float &v : x)
-            v = gauss(rng);
+            v = float(v * scale);
 
         int named = 0;
         const std::size_t hop = 1024;
@@ -191,7 +221,7 @@ private slots:
         for (int w = 0; w < windows; ++w) {
             const PitchReading r = tracker.analyze(x.data() + std::size_t(w) * hop, kWindow);
             named += r.frequency > 0.0f;
-            QCOMPARE_LT(std::fabs(r.amplitude - level), 0.05f * level);
+            QCOMPARE_LT(std::fabs(r.amplitude - level), (pink ? 0.3f : 0.05f) * level);
         }
         QCOMPARE_LE(named, 1);
     }
@@ -628,6 +658,53 @@ private slots:
                      qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
         }
         QCOMPARE_GE(named, judged * 9 / 10);
+    }
+
+    // A note dying away in pink noise as loud as its first tenth of a second (a fan or a
+    // room under a soft note): it is named as long as its partials stand out of the noise
+    // between them, and no other note is named meanwhile.
+    void namesNoteFadingIntoNoise_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("snr");  // dB, against the note's first 100 ms
+        QTest::addColumn<int>("minRight");
+        QTest::addColumn<int>("maxWrong");
+
+        // Of the 272 analyses from 100 ms on.
+        QTest::newRow("G3, 5 dB") << 196.0 << 5.0 << 262 << 3;
+        QTest::newRow("E4, 0 dB") << 329.63 << 0.0 << 128 << 5;
+        QTest::newRow("E5, 0 dB") << 659.26 << 0.0 << 133 << 14;
+    }
+
+    void namesNoteFadingIntoNoise()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, snr);
+        QFETCH(int, minRight);
+        QFETCH(int, maxWrong);
+
+        const std::size_t onset = 2 * kWindow;
+        std::vector<float> x(onset + std::size_t(3.0 * kRate), 0.0f);
+        addHarmonics(x, onset, frequency, 8,
+                     [](int h, double t) { return 0.3 / h * std::exp(-0.3 * (1.0 + 0.3 * h) * t); });
+        const std::vector<float> start(x.begin() + std::ptrdiff_t(onset), x.begin() + std::ptrdiff_t(onset + 4800));
+        std::mt19937 rng(11);
+        const std::vector<float> noise = broadbandNoise(x.size(), true, rng);
+        const double scale = rms(start) * std::pow(10.0, -snr / 20.0) / rms(noise);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += float(noise[i] * scale);
+
+        int right = 0, wrong = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate) || r.frequency <= 0.0f) {
+                QVERIFY2(end >= onset || r.frequency <= 0.0f, "noise alone named");
+                continue;
+            }
+            ++(semitonesOffOctaves(r.frequency, frequency) < 0.5 ? right : wrong);
+        }
+        QCOMPARE_LE(wrong, maxWrong);
+        QCOMPARE_GE(right, minRight);
     }
 
     // A guitar tuned a little off is still named by its nearest note.
