@@ -608,9 +608,12 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
         const bool stillFollowed = adopted && pickClass == followedClass && freshTop >= kFollowedOctaveClarity;
-        if (clear && !stillFollowed) {
+        const float secondCut = tuning.lowPassHz > 0.0f ? tuning.lowPassHz : float(kHarmonicsTopHz);
+        if (clear && !stillFollowed && 2.0f * float(rate / pick) <= secondCut) {
             // A lone overtone swelling (in a distorted note) is no new note: a string
-            // brings its upper harmonics with it.
+            // brings its upper harmonics with it. Where the low-pass cuts the second
+            // harmonic, a lone tone may be a note: a harmonic played on a string, or a
+            // high fret's nearly pure tone.
             float all = 0.0f;
             const float first = seriesPower(fresh.data(), pick, [](std::size_t h) { return h == 1; }, &all);
             if (!(all - first >= kUpperShare * all))

@@ -660,6 +660,43 @@ private slots:
         QCOMPARE_GE(named, judged * 9 / 10);
     }
 
+    // Nearly pure high tones (harmonics played on the strings): one struck over two still
+    // ringing a step or two below is named, though it brings almost no overtones.
+    void namesPureToneStruckOverRingingOnes_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+
+        QTest::newRow("D6 over B5 and C#6") << 1174.66 << 987.77 << 1108.73;
+        QTest::newRow("F#6 over D#6 and F6") << 1479.98 << 1244.51 << 1396.91;
+        QTest::newRow("E6 over C#6 and D#6") << 1318.51 << 1108.73 << 1244.51;
+    }
+
+    void namesPureToneStruckOverRingingOnes()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+
+        const std::size_t onset = std::size_t(2.5 * kRate);
+        std::vector<float> x(onset + std::size_t(1.2 * kRate), 0.0f);
+        const auto pure = [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-0.5 * t); };
+        addHarmonics(x, onset - std::size_t(0.5 * kRate), lower, 2, pure);
+        addHarmonics(x, onset - std::size_t(0.5 * kRate), upper, 2, pure);
+        addHarmonics(x, onset, frequency, 2, pure);
+
+        int right = 0, judged = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate))
+                continue;
+            ++judged;
+            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
+        }
+        QCOMPARE_GE(right, judged * 3 / 4);
+    }
+
     // A note dying away in pink noise as loud as its first tenth of a second (a fan or a
     // room under a soft note): it is named as long as its partials stand out of the noise
     // between them, and no other note is named meanwhile.
