@@ -277,6 +277,7 @@ struct PitchTracker::Impl {
 
     PitchTracker::Tuning tuning;
     LowPass lowPass;
+    float loneToneTopHz;  // half the low-pass: above it a note's second harmonic is cut
 
     std::vector<float> centred;
     std::vector<double> energy;  // prefix sums of the squared samples analysed
@@ -340,6 +341,7 @@ struct PitchTracker::Impl {
         , window(windowSize)
         , tuning(t)
         , lowPass(std::min(double(t.lowPassHz), 0.4 * sampleRate), sampleRate)
+        , loneToneTopHz(0.5f * (t.lowPassHz > 0.0f ? t.lowPassHz : float(kHarmonicsTopHz)))
     {
         if (!(sampleRate > 0) || windowSize < 64)
             throw std::invalid_argument("PitchTracker: bad sample rate or window size");
@@ -417,7 +419,7 @@ struct PitchTracker::Impl {
 
     PitchReading analyze(std::span<const float> input);
     void spectrumFrom(std::size_t from, std::size_t n);
-    bool clearNoise();
+    bool clearNoise(std::size_t n);
     std::size_t nsdfOf(std::size_t len);
     void reset();
     void followOnsets();
@@ -528,7 +530,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
     // The pitch is read from the attack when the window holds one, else from the whole
     // window, cleared of noise; onsets are followed in the whole window's spectra (below).
-    cleared = !attack && clearNoise();
+    cleared = !attack && clearNoise(n);
     std::size_t lags = attackStart == 0 ? nsdfOf(n) : 0;
 
     if (stream) {
@@ -608,8 +610,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
         const bool stillFollowed = adopted && pickClass == followedClass && freshTop >= kFollowedOctaveClarity;
-        const float secondCut = tuning.lowPassHz > 0.0f ? tuning.lowPassHz : float(kHarmonicsTopHz);
-        if (clear && !stillFollowed && 2.0f * float(rate / pick) <= secondCut) {
+        if (clear && !stillFollowed && float(rate / pick) <= loneToneTopHz) {
             // A lone overtone swelling (in a distorted note) is no new note: a string
             // brings its upper harmonics with it. Where the low-pass cuts the second
             // harmonic, a lone tone may be a note: a harmonic played on a string, or a
@@ -702,7 +703,7 @@ void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
 
 // Clears the noise floor from the power spectrum spectrumFrom(0, n) left for nsdfOf
 // when the window holds a note in noise (see kFloorTopHz); returns whether it did.
-bool PitchTracker::Impl::clearNoise()
+bool PitchTracker::Impl::clearNoise(std::size_t n)
 {
     if (bandEnd.empty())
         return false;
@@ -738,18 +739,21 @@ bool PitchTracker::Impl::clearNoise()
     }
     if (!(tones >= kNoisyMin * floorSum && tones <= kNoisyMax * floorSum))
         return false;
+    // The share of the window's energy kept: by Parseval, the bins weighed (each standing
+    // for itself and its mirror) held 2 / fftSize of it per unit of power.
     fftwf_complex *s = spectrum.get();
-    double plainSum = 0.0, clearedSum = 0.0;
-    for (std::size_t k = 0; k <= fftSize / 2; ++k) {
+    double removed = 0.0;
+    for (std::size_t k = 1; k < floorBins; ++k) {
         const float p = s[k][0];
-        plainSum += p;
-        if (k >= 1 && k < floorBins && p > 0.0f)
+        if (p > 0.0f) {
             s[k][0] = p * p / (p + kFloorOver * floorPower[k]);
-        clearedSum += s[k][0];
+            removed += p - s[k][0];
+        }
     }
-    if (!(clearedSum > 0.0))
+    const double kept = 1.0 - 2.0 * removed / (double(fftSize) * energy[n]);
+    if (!(kept > 0.0))
         return false;
-    clearedKept = float(clearedSum / plainSum);
+    clearedKept = float(kept);
     return true;
 }
 
