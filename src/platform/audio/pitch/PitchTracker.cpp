@@ -149,8 +149,13 @@ constexpr float kClearedKept = 0.8f;
 
 // A note held: once one period has been named kHeldAfter analyses in a row, at least
 // kSteadyCalls after the latest onset, the note is held until a string is struck (an
-// attack, or an onset that leaves the window kBurstRise louder than before it; a
+// attack that leaves the window kBurstRise louder than the one before it, or an onset
+// within kCandidateCalls of which the window grows kBurstRise louder than before it; a
 // damper's or a noise's onset does not), a window louder than it was then, or silence.
+// Over what is left of the note once the window has fallen below kDecayedLevel of its
+// level, noise swells and sags by more than that between windows, to the point of
+// showing as an attack or an onset: a string struck must then raise the level
+// kDecayedBurstRise times.
 // A decaying string may leave one partial standing out of the rest (a steel string's
 // third harmonic in its release) or let noise through:
 // - a pick at a whole fraction (up to 1/kHeldHarmonicMax, within kHeldTolerance) of a key
@@ -171,6 +176,7 @@ constexpr float kUnheldClarity = 0.6f;
 constexpr std::size_t kUnheldRepeats = 3;
 constexpr float kDecayedLevel = 0.3f;
 constexpr float kDecayedClarity = 0.9f;
+constexpr float kDecayedBurstRise = 1.5f;
 
 // The highest fretted note (E6 on 24 frets) lies below kFrettedTopHz; a pick above it
 // may be one harmonic standing out of a lower note (see pickPeriod).
@@ -323,6 +329,7 @@ struct PitchTracker::Impl {
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
     float lastLevel = 0.0f;         // the previous analysis's amplitude
     float latestOnsetLevel = 0.0f;  // that of the analysis before the latest onset
+    std::size_t sinceLatestOnset = kCandidateCalls;  // analyses since it began, up to that
     float onsetLevel = 0.0f;        // that of the analysis before the candidate's onset
     float onsetPeriod = 0.0f;       // the period it named, 0 when none
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
@@ -554,8 +561,11 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
 
     sinceStruck = !stream || attack || inOnset ? 0 : std::min(sinceStruck + 1, kSteadyCalls);
-    if (!stream || attack || reading.amplitude > heldLevel ||
-        (inOnset && struckSince(reading.amplitude, latestOnsetLevel)))
+    auto struck = [&](float level) {
+        return reading.amplitude >= (level < kDecayedLevel * heldLevel ? kDecayedBurstRise : kBurstRise) * level;
+    };
+    if (!stream || reading.amplitude > heldLevel || (attack && struck(lastLevel)) ||
+        (sinceLatestOnset < kCandidateCalls && struck(latestOnsetLevel)))
         heldClass = -1;
 
     float top = 0.0f;
@@ -792,6 +802,7 @@ void PitchTracker::Impl::reset()
     following = inOnset = candidatePending = false;
     followedClass = adoptedClass = -1;
     sinceNamed = sinceOnset = sinceStruck = 0;
+    sinceLatestOnset = kCandidateCalls;
     namedPeriod = 0.0f;
     namedRepeats = otherRepeats = 0;
     heldClass = otherClass = -1;
@@ -801,6 +812,7 @@ void PitchTracker::Impl::reset()
 void PitchTracker::Impl::followOnsets()
 {
     sinceOnset = std::min<std::size_t>(sinceOnset + 1, kSteadyCalls);
+    sinceLatestOnset = std::min(sinceLatestOnset + 1, kCandidateCalls);
     if (sinceOnset >= kCandidateCalls)
         candidatePending = false;
     if (historyCount > 0) {
@@ -822,7 +834,10 @@ void PitchTracker::Impl::followOnsets()
         if (!inOnset && share >= kOnsetShare) {
             inOnset = true;
             onsetPeak = share;
-            latestOnsetLevel = lastLevel;
+            if (sinceLatestOnset >= kCandidateCalls) {
+                latestOnsetLevel = lastLevel;  // a second burst keeps the level before the first
+                sinceLatestOnset = 0;
+            }
             if (candidatePending) {
                 // A second burst of the same attack; louder, the candidate waits for it.
                 if (struckSince(lastLevel, onsetLevel))

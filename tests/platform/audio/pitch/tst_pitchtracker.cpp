@@ -561,15 +561,20 @@ private slots:
     void releaseKeepsItsNote_data()
     {
         QTest::addColumn<double>("frequency");
-        QTest::addColumn<double>("noise");   // RMS of white noise, against about 0.3 at the start
+        QTest::addColumn<double>("noise");   // RMS of the noise, against about 0.3 at the start
         QTest::addColumn<double>("damped");  // seconds after the onset, 0 when never
         QTest::addColumn<double>("fundamental");  // its level at the onset
+        QTest::addColumn<bool>("pink");  // the noise is pink, not white
 
-        QTest::newRow("A2") << 110.0 << 0.0 << 0.0 << 0.15;
-        QTest::newRow("C3") << 130.81 << 0.0 << 0.0 << 0.15;
-        QTest::newRow("A2 in noise") << 110.0 << 0.02 << 0.0 << 0.15;
+        QTest::newRow("A2") << 110.0 << 0.0 << 0.0 << 0.15 << false;
+        QTest::newRow("C3") << 130.81 << 0.0 << 0.0 << 0.15 << false;
+        QTest::newRow("A2 in noise") << 110.0 << 0.02 << 0.0 << 0.15 << false;
         // As a small microphone hears it, the fundamental mostly cut.
-        QTest::newRow("A2 damped, small microphone") << 110.0 << 0.01 << 1.0 << 0.02;
+        QTest::newRow("A2 damped, small microphone") << 110.0 << 0.01 << 1.0 << 0.02 << false;
+        // Pink noise swells and sags from one window to the next: no string is struck.
+        QTest::newRow("G#2, small microphone, pink noise") << 103.83 << 0.015 << 0.0 << 0.02 << true;
+        QTest::newRow("A2, small microphone, pink noise") << 110.0 << 0.01 << 0.0 << 0.02 << true;
+        QTest::newRow("B2, small microphone, pink noise") << 123.47 << 0.006 << 0.0 << 0.02 << true;
     }
 
     void releaseKeepsItsNote()
@@ -578,6 +583,7 @@ private slots:
         QFETCH(double, noise);
         QFETCH(double, damped);
         QFETCH(double, fundamental);
+        QFETCH(bool, pink);
 
         // Level at the onset and decay per second of harmonics 1..6, and how much faster
         // each decays once damped.
@@ -587,10 +593,11 @@ private slots:
         const std::size_t onset = kWindow;
         std::vector<float> x(onset + std::size_t((damped > 0.0 ? damped + 0.6 : 3.0) * kRate), 0.0f);
         std::mt19937 rng(3);
-        std::normal_distribution<double> gauss(0.0, noise);
         if (noise > 0.0) {
+            x = broadbandNoise(x.size(), pink, rng);
+            const double scale = noise / rms(x);
             for (float &v : x)
-                v = float(gauss(rng));
+                v = float(v * scale);
         }
         addHarmonics(x, onset, frequency, 6, [&](int h, double t) {
             const double after = damped > 0.0 ? std::max(0.0, t - damped) : 0.0;
