@@ -676,6 +676,12 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (following)
             nameAdded(before, true, beforePeaked);
     }
+    // A string struck over a note named until the onset: the old note still fills most of
+    // the window, but while the window grows louder with the new one and the power added
+    // names nothing yet, the old note is not named again.
+    if (candidatePending && struckSince(reading.amplitude, lastLevel) && onsetPeriod > 0.0f && period > 0.0f &&
+        pitchClassOf(float(rate / period)) == pitchClassOf(float(rate / onsetPeriod)))
+        period = 0.0f;
     if (period > 0.0f) {
         const float f = float(rate / period);
         if (f >= kMinFrequency * 0.97f && f <= kMaxFrequency * 1.03f) {

@@ -427,6 +427,44 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
+    // A string struck as loud as one still ringing: the older note fills most of the
+    // window just after the onset, but once the window has grown louder with the new
+    // one, the older note is no longer named.
+    void olderNoteIsNotNamedOverStrike_data()
+    {
+        QTest::addColumn<int>("older");  // MIDI keys, struck a second apart
+        QTest::addColumn<int>("newer");
+
+        QTest::newRow("A2 then D3") << 45 << 50;
+        QTest::newRow("E3 then C4") << 52 << 60;
+        QTest::newRow("G3 then E4") << 55 << 64;
+        QTest::newRow("D4 then A3") << 62 << 57;
+    }
+
+    void olderNoteIsNotNamedOverStrike()
+    {
+        QFETCH(int, older);
+        QFETCH(int, newer);
+
+        const std::size_t onset = kWindow + std::size_t(kRate);
+        std::vector<float> x(onset + kWindow + std::size_t(0.2 * kRate), 0.0f);
+        const auto pluck = [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); };
+        addHarmonics(x, kWindow, midiHz(older), 8, pluck);
+        addHarmonics(x, onset, midiHz(newer), 8, pluck);
+
+        int olderNamed = 0, newerNamed = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end <= onset || r.frequency <= 0.0f)
+                continue;
+            const long named = std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0));
+            olderNamed += (named - older) % 12 == 0;
+            newerNamed += (named - newer) % 12 == 0;
+        }
+        QCOMPARE_LE(olderNamed, 1);  // the first window, the new note only in its last 512 samples
+        QCOMPARE_GE(newerNamed, 22);  // of the 27 analyses from the onset on
+    }
+
     // A note struck at the third harmonic of a string left ringing, named from the power
     // it added since its onset. An overdriven string's partials swell and fade: the power
     // added then holds some of the old string's series as well, and its clearest period
