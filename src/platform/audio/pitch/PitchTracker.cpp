@@ -176,7 +176,7 @@ constexpr float kUnheldClarity = 0.6f;
 constexpr std::size_t kUnheldRepeats = 3;
 constexpr float kDecayedLevel = 0.3f;
 constexpr float kDecayedClarity = 0.9f;
-constexpr float kDecayedBurstRise = 1.5f;
+constexpr float kDecayedBurstRise = 1.3f;
 
 // The highest fretted note (E6 on 24 frets) lies below kFrettedTopHz; a pick above it
 // may be one harmonic standing out of a lower note (see pickPeriod).
