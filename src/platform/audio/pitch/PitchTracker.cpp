@@ -255,6 +255,8 @@ constexpr float kFollowedOctaveClarity = 0.9f;
 // onset, and not while a newer onset waits to be followed.
 constexpr float kFollowedHarmonicOld = 0.45f;
 constexpr float kFollowedHarmonicShare = 0.1f;
+// A period named between two tones: its harmonics hold under kBetweenShare of the power.
+constexpr float kBetweenShare = 0.05f;
 
 int pitchClassOf(float hz)
 {
@@ -609,7 +611,18 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const bool namesPick = named && pickClass == namedClass;
         const bool oldPitched =
             pitched >= kOldPitched || (oldPeaked >= kOldPeaked && pitched >= kOldPitchedMin);
-        if (named && !namesPick && (mostlyNew || !oldPitched)) {
+        // Two nearly pure tones a step or two apart beat, and the NSDF takes the period
+        // between them: a period whose harmonics hold almost none of the window's power
+        // is no new note (above the fretted notes pickPeriod weighs picks on its own).
+        bool between = false;
+        if (named && float(rate / period) <= kFrettedTopHz) {
+            float series = 0.0f, total = 0.0f;
+            seriesPower(tapered.data(), period, [](std::size_t) { return true; }, &series);
+            for (std::size_t k = 1; k <= topBin; ++k)
+                total += tapered[k];
+            between = series < kBetweenShare * total;
+        }
+        if (named && !namesPick && !between && (mostlyNew || !oldPitched)) {
             // The window names a new note, or the old sound was no strings; unless the
             // window names the common period of the old sound and a note struck at one
             // of its harmonics: the named period's other harmonics are then mostly old.

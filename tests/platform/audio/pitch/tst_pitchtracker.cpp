@@ -742,6 +742,41 @@ private slots:
         QCOMPARE_GE(right, judged * 3 / 4);
     }
 
+    // A nearly pure tone struck a step from one still ringing, dying away faster: as the
+    // two near each other in level they beat, and the NSDF peaks at a period between
+    // them. The tone struck is named all the same.
+    void namesPureToneBeatingWithRingingOne_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("ringing");
+
+        QTest::newRow("D6 under E6") << 1174.66 << 1318.51;
+        QTest::newRow("C6 under D6") << 1046.5 << 1174.66;
+        QTest::newRow("D#6 over C#6") << 1244.51 << 1108.73;
+    }
+
+    void namesPureToneBeatingWithRingingOne()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, ringing);
+
+        const std::size_t onset = std::size_t(2.0 * kRate);
+        std::vector<float> x(onset + std::size_t(1.2 * kRate), 0.0f);
+        addHarmonics(x, onset - std::size_t(kRate), ringing, 2,
+                     [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-0.5 * t); });
+        addHarmonics(x, onset, frequency, 2, [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-2.0 * t); });
+
+        int right = 0, judged = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate))
+                continue;
+            ++judged;
+            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
+        }
+        QCOMPARE_GE(right, judged * 3 / 4);
+    }
+
     // A note dying away in pink noise as loud as its first tenth of a second (a fan or a
     // room under a soft note): it is named as long as its partials stand out of the noise
     // between them, and no other note is named meanwhile.
