@@ -614,15 +614,16 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         // Two nearly pure tones a step or two apart beat, and the NSDF takes the period
         // between them: a period whose harmonics hold almost none of the window's power
         // is no new note (above the fretted notes pickPeriod weighs picks on its own).
-        bool between = false;
-        if (named && float(rate / period) <= kFrettedTopHz) {
+        auto betweenTones = [&] {
+            if (float(rate / period) > kFrettedTopHz)
+                return false;
             float series = 0.0f, total = 0.0f;
-            seriesPower(tapered.data(), period, [](std::size_t) { return true; }, &series);
+            harmonicPower(tapered.data(), period, 1, &series);
             for (std::size_t k = 1; k <= topBin; ++k)
                 total += tapered[k];
-            between = series < kBetweenShare * total;
-        }
-        if (named && !namesPick && !between && (mostlyNew || !oldPitched)) {
+            return series < kBetweenShare * total;
+        };
+        if (named && !namesPick && (mostlyNew || !oldPitched) && !betweenTones()) {
             // The window names a new note, or the old sound was no strings; unless the
             // window names the common period of the old sound and a note struck at one
             // of its harmonics: the named period's other harmonics are then mostly old.

@@ -122,6 +122,21 @@ class TestPitchTracker : public QObject {
 
     PitchReading analyze(const std::vector<float> &x) { return tracker.analyze(x.data(), x.size()); }
 
+    // Streams x through the tracker at the tap's hop: the analyses from 100 ms after
+    // `onset` on that name the pitch class of `frequency`, and their count in *judged.
+    int namedFromOnset(const std::vector<float> &x, std::size_t onset, double frequency, int *judged)
+    {
+        int right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < onset + std::size_t(0.1 * kRate))
+                continue;
+            ++*judged;
+            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
+        }
+        return right;
+    }
+
 private slots:
     void init() { tracker.reset(); }
 
@@ -731,14 +746,8 @@ private slots:
         addHarmonics(x, onset - std::size_t(0.5 * kRate), upper, 2, pure);
         addHarmonics(x, onset, frequency, 2, pure);
 
-        int right = 0, judged = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end < onset + std::size_t(0.1 * kRate))
-                continue;
-            ++judged;
-            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
-        }
+        int judged = 0;
+        const int right = namedFromOnset(x, onset, frequency, &judged);
         QCOMPARE_GE(right, judged * 3 / 4);
     }
 
@@ -766,14 +775,8 @@ private slots:
                      [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-0.5 * t); });
         addHarmonics(x, onset, frequency, 2, [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-2.0 * t); });
 
-        int right = 0, judged = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end < onset + std::size_t(0.1 * kRate))
-                continue;
-            ++judged;
-            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
-        }
+        int judged = 0;
+        const int right = namedFromOnset(x, onset, frequency, &judged);
         QCOMPARE_GE(right, judged * 3 / 4);
     }
 
