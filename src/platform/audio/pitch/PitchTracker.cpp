@@ -938,6 +938,13 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     while (tau <= lags && curve[tau] > 0.0f)
         ++tau;
 
+    // A lobe whose top lies above the highest nameable frequency is no key maximum, even
+    // when its highest sample falls inside the range: a harmonic there would otherwise
+    // be chosen over the note and leave the window unnamed.
+    auto inRange = [&](const Peak &p) {
+        float t = 0.0f;
+        return p.lag >= minLag && refinePeak(curve, p.lag, &t) * kMaxFrequency * 1.03f >= float(rate);
+    };
     bool positive = false;
     Peak current{0, 0.0f};
     for (; tau <= lags && count < kMaxPeaks; ++tau) {
@@ -947,13 +954,13 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 current = {tau, v};
             positive = true;
         } else if (positive) {
-            if (current.lag >= minLag)
+            if (inRange(current))
                 peaks[count++] = current;
             positive = false;
         }
     }
     // A lobe cut off by the end of the range still counts when its top lies inside it.
-    if (positive && count < kMaxPeaks && current.lag >= minLag && current.lag < lags)
+    if (positive && count < kMaxPeaks && current.lag < lags && inRange(current))
         peaks[count++] = current;
     if (count == 0)
         return 0.0f;

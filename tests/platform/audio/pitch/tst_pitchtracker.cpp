@@ -151,6 +151,9 @@ private slots:
         const QList<double> strongThird{0.08, 0.06, 0.3, 0.04};
         // Second harmonic dominating a weak fundamental, as on a wound low string.
         const QList<double> weakFundamental{0.03, 0.25, 0.12, 0.08, 0.05};
+        // A nearly pure tone just past the highest nameable frequency over its octave below
+        // (a harmonic sounding over a high note): the note is named.
+        const QList<double> overtonePastTop{0.01, 0.3};
 
         QTest::newRow("sine Eb2 77.78") << 77.78 << sine;
         QTest::newRow("sine E2 82.41") << 82.41 << sine;
@@ -169,6 +172,8 @@ private slots:
         QTest::newRow("strong third A3") << 220.0 << strongThird;
         QTest::newRow("weak fundamental E2") << 82.41 << weakFundamental;
         QTest::newRow("weak fundamental Eb2") << 77.78 << weakFundamental;
+        QTest::newRow("overtone past the top F#6 1451") << 1451.0 << overtonePastTop;
+        QTest::newRow("overtone past the top 1445") << 1445.0 << overtonePastTop;
     }
 
     void detectsTones()
