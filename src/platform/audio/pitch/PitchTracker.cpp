@@ -181,6 +181,8 @@ constexpr float kDecayedBurstRise = 1.3f;
 // The highest fretted note (E6 on 24 frets) lies below kFrettedTopHz; a pick above it
 // may be one harmonic standing out of a lower note (see pickPeriod).
 constexpr float kFrettedTopHz = 1400.0f;
+// The highest frequency named: the range's top and the few cents a sharp string adds.
+constexpr float kNamedTopHz = PitchTracker::kMaxFrequency * 1.03f;
 constexpr float kLowerNoteShare = 0.15f;
 constexpr float kBelowFrom = 0.25f;  // of the pick's frequency: the band weighed below it
 
@@ -698,7 +700,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         period = 0.0f;
     if (period > 0.0f) {
         const float f = float(rate / period);
-        if (f >= kMinFrequency * 0.97f && f <= kMaxFrequency * 1.03f) {
+        if (f >= kMinFrequency * 0.97f && f <= kNamedTopHz) {
             reading.frequency = f;
             lastClarity = std::min(top, 1.0f);
         }
@@ -938,13 +940,6 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     while (tau <= lags && curve[tau] > 0.0f)
         ++tau;
 
-    // A lobe whose top lies above the highest nameable frequency is no key maximum, even
-    // when its highest sample falls inside the range: a harmonic there would otherwise
-    // be chosen over the note and leave the window unnamed.
-    auto inRange = [&](const Peak &p) {
-        float t = 0.0f;
-        return p.lag >= minLag && refinePeak(curve, p.lag, &t) * kMaxFrequency * 1.03f >= float(rate);
-    };
     bool positive = false;
     Peak current{0, 0.0f};
     for (; tau <= lags && count < kMaxPeaks; ++tau) {
@@ -954,13 +949,13 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 current = {tau, v};
             positive = true;
         } else if (positive) {
-            if (inRange(current))
+            if (current.lag >= minLag)
                 peaks[count++] = current;
             positive = false;
         }
     }
     // A lobe cut off by the end of the range still counts when its top lies inside it.
-    if (positive && count < kMaxPeaks && current.lag < lags && inRange(current))
+    if (positive && count < kMaxPeaks && current.lag >= minLag && current.lag < lags)
         peaks[count++] = current;
     if (count == 0)
         return 0.0f;
@@ -1085,6 +1080,17 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 below += spectrumPower[i];
             if (below > series)
                 return 0.0f;
+        }
+        // A window's pick left past the highest nameable frequency would name nothing (a
+        // nearly pure overtone there over its octave below): the next key maximum near
+        // the highest of those after it is the pick. (Power added past the range is no
+        // note struck.)
+        if (!added && float(rate) / period > kNamedTopHz) {
+            float nextHighest = 0.0f;
+            const Peak *next = firstNearHighest(std::size_t(std::lround(period)) + 1, &nextHighest);
+            if (next == peaks + count)
+                return 0.0f;
+            period = refinePeak(curve, next->lag, &top);
         }
     }
 
