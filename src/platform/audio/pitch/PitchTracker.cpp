@@ -99,7 +99,9 @@ constexpr float kOwnHarmonicsShare = 0.65f;
 constexpr float kAttackFractionFloor = 0.1f;
 // On a settled note the shared harmonics must carry nearly all of the series and the
 // fraction's own NSDF peak must be clear: a strong third harmonic, where a small
-// microphone has cut the fundamental, stays short of that.
+// microphone has cut the fundamental, stays short of that. It must also be clear enough
+// to be named (in noise cleared from the window, the raised bar): a fraction that would
+// name nothing does not displace a period that names the note.
 constexpr float kSettledOwnShare = 0.9f;
 constexpr float kSettledFractionFloor = 0.5f;
 // The power added since an onset over strings left ringing is held to the settled terms
@@ -1002,17 +1004,21 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // harmonic of a string left ringing shares that string's period, and the ringing
     // string's partials swell and fade (an overdriven one most), leaving some of its
     // series in the power added.
+    const float clarityNeeded =
+        !added && cleared ? tuning.clarityThreshold + kClearedClarity * std::max(0.0f, kClearedKept - clearedKept)
+                          : tuning.clarityThreshold;
     const bool clearAdded = added && highest >= kMixedClarity;
     if (highest < kMixedClarity || clearAdded) {
-        const float floor = settling && !clearAdded ? kAttackFractionFloor : kSettledFractionFloor;
-        const float ownShare = settling && !clearAdded ? kOwnHarmonicsShare : kSettledOwnShare;
+        const bool settled = !settling || clearAdded;
+        const float floor = settled ? kSettledFractionFloor : kAttackFractionFloor;
+        const float ownShare = settled ? kSettledOwnShare : kOwnHarmonicsShare;
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < floor)
                 continue;
             float t = 0.0f;
             const float shorter = refinePeak(curve, p->lag, &t);
             const std::size_t k = wholeMultiple(period, shorter);
-            if (k == 0 || (clearAdded && k < kAddedFractionMin))
+            if (k == 0 || (clearAdded && k < kAddedFractionMin) || (settled && t < clarityNeeded))
                 continue;
             float all = 0.0f;
             const float shared = harmonicPower(spectrumPower, period, k, &all);
@@ -1094,9 +1100,6 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         }
     }
 
-    const float clarityNeeded =
-        !added && cleared ? tuning.clarityThreshold + kClearedClarity * std::max(0.0f, kClearedKept - clearedKept)
-                          : tuning.clarityThreshold;
     if (top < clarityNeeded)
         return 0.0f;
     if (beyondLag > 0 && beyond >= kBeyondRangeClarity && top < kBeyondRangeVeto * beyond) {

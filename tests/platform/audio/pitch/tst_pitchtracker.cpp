@@ -799,6 +799,7 @@ private slots:
         QTest::newRow("G3, 5 dB") << 196.0 << 5.0 << 262 << 3;
         QTest::newRow("E4, 0 dB") << 329.63 << 0.0 << 128 << 5;
         QTest::newRow("E5, 0 dB") << 659.26 << 0.0 << 133 << 14;
+        QTest::newRow("C4, -3 dB") << 261.63 << -3.0 << 51 << 5;
     }
 
     void namesNoteFadingIntoNoise()
