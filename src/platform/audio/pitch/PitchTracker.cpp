@@ -97,15 +97,20 @@ constexpr float kMixedClarity = 0.92f;
 // attack is withheld rather than named after the longer period).
 constexpr float kOwnHarmonicsShare = 0.65f;
 constexpr float kAttackFractionFloor = 0.1f;
-// On a settled note the shared harmonics must carry nearly all of the series and the
+// On a settled note the shared harmonics must carry most of the series and the
 // fraction's own NSDF peak must be clear: a strong third harmonic, where a small
-// microphone has cut the fundamental, stays short of that. It must also be clear enough
-// to be named (in noise cleared from the window, the raised bar): a fraction that would
-// name nothing does not displace a period that names the note.
-constexpr float kSettledOwnShare = 0.9f;
+// microphone has cut the fundamental, stays short of that, while a tone a twelfth below
+// a note (some nylon strings' high notes carry one) does not name the note after it.
+// The fraction must also be clear enough to be named (in noise cleared from the window,
+// the raised bar): a fraction that would name nothing does not displace a period that
+// names the note.
+constexpr float kSettledOwnShare = 0.85f;
 constexpr float kSettledFractionFloor = 0.5f;
 // The power added since an onset over strings left ringing is held to the settled terms
-// at fractions of kAddedFractionMin and less even when one period explains it clearly.
+// at fractions of kAddedFractionMin and less even when one period explains it clearly,
+// its harmonics carrying nearly all of the series (kAddedOwnShare): a note struck whose
+// fifth harmonic is a string left ringing leaves that string's power in the series.
+constexpr float kAddedOwnShare = 0.9f;
 constexpr std::size_t kAddedFractionMin = 3;
 
 // A clear key maximum past the longest nameable period that is not a multiple of the
@@ -1011,7 +1016,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     if (highest < kMixedClarity || clearAdded) {
         const bool settled = !settling || clearAdded;
         const float floor = settled ? kSettledFractionFloor : kAttackFractionFloor;
-        const float ownShare = settled ? kSettledOwnShare : kOwnHarmonicsShare;
+        const float ownShare = clearAdded ? kAddedOwnShare : settled ? kSettledOwnShare : kOwnHarmonicsShare;
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < floor)
                 continue;

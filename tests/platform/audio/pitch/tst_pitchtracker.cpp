@@ -792,20 +792,26 @@ private slots:
     {
         QTest::addColumn<double>("frequency");
         QTest::addColumn<double>("snr");  // dB, against the note's first 100 ms
+        QTest::addColumn<double>("twelfthBelow");  // level of a tone at a third of the note
         QTest::addColumn<int>("minRight");
         QTest::addColumn<int>("maxWrong");
 
         // Of the 272 analyses from 100 ms on.
-        QTest::newRow("G3, 5 dB") << 196.0 << 5.0 << 262 << 3;
-        QTest::newRow("E4, 0 dB") << 329.63 << 0.0 << 128 << 5;
-        QTest::newRow("E5, 0 dB") << 659.26 << 0.0 << 133 << 14;
-        QTest::newRow("C4, -3 dB") << 261.63 << -3.0 << 51 << 5;
+        QTest::newRow("G3, 5 dB") << 196.0 << 5.0 << 0.0 << 262 << 3;
+        QTest::newRow("E4, 0 dB") << 329.63 << 0.0 << 0.0 << 128 << 5;
+        QTest::newRow("E5, 0 dB") << 659.26 << 0.0 << 0.0 << 133 << 14;
+        QTest::newRow("C4, -3 dB") << 261.63 << -3.0 << 0.0 << 51 << 5;
+        // A tone a twelfth below sounding along with the note (some nylon strings' high
+        // notes carry one): the note's own period still carries most of the harmonics of
+        // the period the two share.
+        QTest::newRow("C5 over its twelfth below, 10 dB") << 523.25 << 10.0 << 0.1 << 240 << 30;
     }
 
     void namesNoteFadingIntoNoise()
     {
         QFETCH(double, frequency);
         QFETCH(double, snr);
+        QFETCH(double, twelfthBelow);
         QFETCH(int, minRight);
         QFETCH(int, maxWrong);
 
@@ -813,6 +819,8 @@ private slots:
         std::vector<float> x(onset + std::size_t(3.0 * kRate), 0.0f);
         addHarmonics(x, onset, frequency, 8,
                      [](int h, double t) { return 0.3 / h * std::exp(-0.3 * (1.0 + 0.3 * h) * t); });
+        if (twelfthBelow > 0.0)
+            addHarmonics(x, onset, frequency / 3.0, 1, [&](int, double t) { return twelfthBelow * std::exp(-0.5 * t); });
         const std::vector<float> start(x.begin() + std::ptrdiff_t(onset), x.begin() + std::ptrdiff_t(onset + 4800));
         std::mt19937 rng(11);
         const std::vector<float> noise = broadbandNoise(x.size(), true, rng);
