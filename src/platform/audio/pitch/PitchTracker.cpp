@@ -1005,10 +1005,10 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // same test would take a strong third harmonic for the pitch when a small
     // microphone has cut the fundamental. (The added power read over ringing strings
     // takes the attack's terms.) The added power is weighed even when one period explains
-    // it clearly, under the settled terms and for a third or less: a note struck at a
-    // harmonic of a string left ringing shares that string's period, and the ringing
-    // string's partials swell and fade (an overdriven one most), leaving some of its
-    // series in the power added.
+    // it clearly, under settled terms (kAddedOwnShare) and for a third or less: a note
+    // struck at a harmonic of a string left ringing shares that string's period, and the
+    // ringing string's partials swell and fade (an overdriven one most), leaving some of
+    // its series in the power added.
     const float clarityNeeded =
         !added && cleared ? tuning.clarityThreshold + kClearedClarity * std::max(0.0f, kClearedKept - clearedKept)
                           : tuning.clarityThreshold;
