@@ -69,6 +69,13 @@ void addHarmonics(std::vector<float> &x, std::size_t onset, double f, int count,
     }
 }
 
+// The envelope of a nearly pure tone for addHarmonics: a fundamental of 0.3 over a
+// faint second harmonic, dying away at `decay` per second.
+auto nearlyPure(double decay)
+{
+    return [decay](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-decay * t); };
+}
+
 // Adds a plucked note begun `age` seconds before the end of x: `partials` harmonics
 // falling as 1/h, the higher ones dying faster (the fundamental at `firstDecay` per
 // second instead, when that is given).
@@ -746,7 +753,7 @@ private slots:
 
         const std::size_t onset = std::size_t(2.5 * kRate);
         std::vector<float> x(onset + std::size_t(1.2 * kRate), 0.0f);
-        const auto pure = [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-0.5 * t); };
+        const auto pure = nearlyPure(0.5);
         addHarmonics(x, onset - std::size_t(0.5 * kRate), lower, 2, pure);
         addHarmonics(x, onset - std::size_t(0.5 * kRate), upper, 2, pure);
         addHarmonics(x, onset, frequency, 2, pure);
@@ -776,9 +783,8 @@ private slots:
 
         const std::size_t onset = std::size_t(2.0 * kRate);
         std::vector<float> x(onset + std::size_t(1.2 * kRate), 0.0f);
-        addHarmonics(x, onset - std::size_t(kRate), ringing, 2,
-                     [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-0.5 * t); });
-        addHarmonics(x, onset, frequency, 2, [](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-2.0 * t); });
+        addHarmonics(x, onset - std::size_t(kRate), ringing, 2, nearlyPure(0.5));
+        addHarmonics(x, onset, frequency, 2, nearlyPure(2.0));
 
         int judged = 0;
         const int right = namedFromOnset(x, onset, frequency, &judged);
