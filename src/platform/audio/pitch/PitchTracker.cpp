@@ -139,7 +139,10 @@ constexpr double kHarmonicsTopHz = 3000.0;
 // is the leakage of its own partials.
 // The cleared noise still leaves random peaks, the stronger the more was cleared: the
 // pick must reach the clarity threshold plus kClearedClarity for each part of the power
-// kept under kClearedKept. Windows holding an attack are left as they are (the floor of
+// kept under kClearedKept; a pick short of that but reaching the threshold is named once
+// kWithheldRepeats analyses in a row have picked the same period (within
+// kWithheldTolerance): the peaks noise leaves wander from window to window, a note's
+// period stays. Windows holding an attack are left as they are (the floor of
 // a pick's scrape is no noise), and while a note is held a cleared window that names
 // another note is read again uncleared (a release's last partial stands out of cleared
 // noise).
@@ -153,6 +156,8 @@ constexpr double kNoisyMin = 0.1;
 constexpr double kNoisyMax = 3.0;
 constexpr float kClearedClarity = 0.6f;
 constexpr float kClearedKept = 0.8f;
+constexpr std::size_t kWithheldRepeats = 3;
+constexpr float kWithheldTolerance = 0.02f;
 
 // A note held: once one period has been named kHeldAfter analyses in a row, at least
 // kSteadyCalls after the latest onset, the note is held until a string is struck (an
@@ -311,6 +316,10 @@ struct PitchTracker::Impl {
     std::vector<float> floorPower;    // per bin; also the quantiles' scratch
     bool cleared = false;             // the NSDF is that of the cleared spectrum
     float clearedKept = 1.0f;         // the share of the power clearing kept
+    float withheldPeriod = 0.0f;      // the pick of the cleared NSDF short of its raised bar, or 0
+    float withheldTop = 0.0f;
+    float lastWithheld = 0.0f;        // the previous analysis's withheld pick
+    std::size_t withheldRepeats = 0;  // analyses in a row that withheld that period
 
     // Strings left ringing (see kHistory): all sized in the constructor.
     std::size_t bins;               // spectrum bins kept per analysis (up to kHarmonicsTopHz)
@@ -580,7 +589,15 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         heldClass = -1;
 
     float top = 0.0f;
+    withheldPeriod = 0.0f;
     float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
+    const bool again = withheldPeriod > 0.0f && std::fabs(withheldPeriod - lastWithheld) <= kWithheldTolerance * lastWithheld;
+    withheldRepeats = withheldPeriod > 0.0f ? (again ? withheldRepeats + 1 : 1) : 0;
+    lastWithheld = withheldPeriod;
+    if (period == 0.0f && withheldRepeats >= kWithheldRepeats) {
+        period = withheldPeriod;
+        top = withheldTop;
+    }
     if (cleared && heldClass >= 0 && !(period > 0.0f && pitchClassOf(float(rate / period)) == heldClass)) {
         fftwf_complex *s = spectrum.get();
         for (std::size_t k = 0; k <= fftSize / 2; ++k) {
@@ -835,6 +852,8 @@ void PitchTracker::Impl::reset()
     namedPeriod = 0.0f;
     namedRepeats = otherRepeats = 0;
     heldClass = otherClass = -1;
+    lastWithheld = 0.0f;
+    withheldRepeats = 0;
 }
 
 // Keeps the recent spectra and notices a note struck over sounding ones.
@@ -1105,12 +1124,17 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         }
     }
 
-    if (top < clarityNeeded)
-        return 0.0f;
     if (beyondLag > 0 && beyond >= kBeyondRangeClarity && top < kBeyondRangeVeto * beyond) {
         const float ratio = float(beyondLag) / period;
         if (std::fabs(ratio - std::round(ratio)) > 0.1f)
             return 0.0f;
+    }
+    if (top < clarityNeeded) {
+        if (!added && cleared && top >= tuning.clarityThreshold) {
+            withheldPeriod = period;
+            withheldTop = top;
+        }
+        return 0.0f;
     }
     *chosenTop = top;
     return period;
