@@ -140,12 +140,11 @@ constexpr double kHarmonicsTopHz = 3000.0;
 // The cleared noise still leaves random peaks, the stronger the more was cleared: the
 // pick must reach the clarity threshold plus kClearedClarity for each part of the power
 // kept under kClearedKept; a pick short of that but reaching the threshold is named once
-// kWithheldRepeats analyses in a row have picked the same period (within
+// kWithheldRepeats analyses in a row have picked the same period or its octave (within
 // kWithheldTolerance): the peaks noise leaves wander from window to window, a note's
-// period stays. Windows holding an attack are left as they are (the floor of
-// a pick's scrape is no noise), and while a note is held a cleared window that names
-// another note is read again uncleared (a release's last partial stands out of cleared
-// noise).
+// period stays. Windows holding an attack are left as they are (the floor of a pick's
+// scrape is no noise), and while a note is held a cleared window that names another
+// note is read again uncleared (a release's last partial stands out of cleared noise).
 constexpr double kFloorTopHz = 3000.0;
 constexpr double kFloorBandHz = 280.0;
 constexpr double kFloorBandShare = 0.26;
@@ -591,7 +590,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     float top = 0.0f;
     withheldPeriod = 0.0f;
     float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
-    const bool again = withheldPeriod > 0.0f && std::fabs(withheldPeriod - lastWithheld) <= kWithheldTolerance * lastWithheld;
+    auto samePeriod = [](float a, float b) { return std::fabs(a - b) <= kWithheldTolerance * b; };
+    const bool again = withheldPeriod > 0.0f && lastWithheld > 0.0f &&
+                       (samePeriod(withheldPeriod, lastWithheld) || samePeriod(withheldPeriod, 2.0f * lastWithheld) ||
+                        samePeriod(2.0f * withheldPeriod, lastWithheld));
     withheldRepeats = withheldPeriod > 0.0f ? (again ? withheldRepeats + 1 : 1) : 0;
     lastWithheld = withheldPeriod;
     if (period == 0.0f && withheldRepeats >= kWithheldRepeats) {

@@ -805,12 +805,13 @@ private slots:
         // Of the 272 analyses from 100 ms on.
         QTest::newRow("G3, 5 dB") << 196.0 << 5.0 << 0.0 << 262 << 3;
         // In noise as loud as the note, its period reads short of the bar the cleared noise
-        // raises, but it is picked window after window where the noise's peaks wander.
-        QTest::newRow("E4, 0 dB") << 329.63 << 0.0 << 0.0 << 162 << 5;
-        QTest::newRow("E5, 0 dB") << 659.26 << 0.0 << 0.0 << 166 << 14;
+        // raises, but it (or its octave) is picked window after window where the noise's
+        // peaks wander.
+        QTest::newRow("E4, 0 dB") << 329.63 << 0.0 << 0.0 << 174 << 5;
+        QTest::newRow("E5, 0 dB") << 659.26 << 0.0 << 0.0 << 174 << 14;
         // Under noise louder than the note, a whole fraction of its period that reads too
         // unclear to be named does not displace it.
-        QTest::newRow("C4, -3 dB") << 261.63 << -3.0 << 0.0 << 65 << 10;
+        QTest::newRow("C4, -3 dB") << 261.63 << -3.0 << 0.0 << 75 << 10;
         // A tone a twelfth below sounding along with the note (some nylon strings' high
         // notes carry one): the note's own period still carries most of the harmonics of
         // the period the two share.
