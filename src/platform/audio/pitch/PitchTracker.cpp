@@ -142,9 +142,12 @@ constexpr double kHarmonicsTopHz = 3000.0;
 // kept under kClearedKept; a pick short of that but reaching the threshold is named once
 // kWithheldRepeats analyses in a row have picked the same period or its octave (within
 // kWithheldTolerance): the peaks noise leaves wander from window to window, a note's
-// period stays. Windows holding an attack are left as they are (the floor of a pick's
-// scrape is no noise), and while a note is held a cleared window that names another
-// note is read again uncleared (a release's last partial stands out of cleared noise).
+// period stays. Windows holding an attack are read as they are (the floor of a pick's
+// scrape is no noise); only where that names nothing and the attack fills at least
+// kAttackKept of the window is the whole window read again, cleared (a note rising out
+// of noise; a high note's few strong partials over its attack's thump and scrape).
+// While a note is held a cleared window that names another note is read again
+// uncleared (a release's last partial stands out of cleared noise).
 constexpr double kFloorTopHz = 3000.0;
 constexpr double kFloorBandHz = 280.0;
 constexpr double kFloorBandShare = 0.26;
@@ -546,12 +549,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     const double earlier = energy[n / 8] / double(n / 8);
     attack = recent > kAttackRise * earlier;
     std::size_t attackStart = 0;
+    bool attackKept = false;  // the attack fills at least kAttackKept of the window
     if (attack) {
         const double threshold = std::max(std::sqrt(recent * earlier), kAttackFloor * recent);
         std::size_t from = n;
         while (from >= kAttackBlock && energy[from] - energy[from - kAttackBlock] >= threshold * double(kAttackBlock))
             from -= kAttackBlock;
-        if (from > 0 && double(n - from) >= kAttackKept * double(n))
+        attackKept = double(n - from) >= kAttackKept * double(n);
+        if (from > 0 && attackKept)
             attackStart = from;
     }
     // The pitch is read from the attack when the window holds one, else from the whole
@@ -590,6 +595,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     float top = 0.0f;
     withheldPeriod = 0.0f;
     float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
+    if (attackKept && period == 0.0f && !cleared) {
+        spectrumFrom(0, n);
+        cleared = clearNoise(n);
+        if (cleared) {
+            lags = nsdfOf(n);
+            period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
+        }
+    }
     auto samePeriod = [](float a, float b) { return std::fabs(a - b) <= kWithheldTolerance * b; };
     const bool again = withheldPeriod > 0.0f && lastWithheld > 0.0f &&
                        (samePeriod(withheldPeriod, lastWithheld) || samePeriod(withheldPeriod, 2.0f * lastWithheld) ||

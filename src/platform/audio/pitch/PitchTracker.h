@@ -24,7 +24,9 @@ struct PitchReading {
 // pick above the highest fretted note over a lower note's harmonics (a distorted
 // attack's ring) names that note or, in an attack, nothing until it settles. A note in
 // broadband noise is read from the spectrum with the noise floor, estimated from the
-// window itself, weighed out; the pick must then be the clearer the more was removed.
+// window itself, weighed out; the pick must then be the clearer the more was removed,
+// unless the same period is picked over several analyses in a row. An attack that the
+// window as it is leaves unnamed is read again with the floor weighed out.
 //
 // Analyses of one stream, in order, share a little state: when a note is struck while
 // strings are left ringing, the older strings often still dominate the window; the
