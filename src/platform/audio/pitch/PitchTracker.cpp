@@ -448,6 +448,15 @@ struct PitchTracker::Impl {
 
     PitchReading analyze(std::span<const float> input);
     void spectrumFrom(std::size_t from, std::size_t n);
+    // Loads `power` back into `spectrum` for nsdfOf (the transforms since used it as scratch).
+    void spectrumFromPower()
+    {
+        fftwf_complex *s = spectrum.get();
+        for (std::size_t k = 0; k <= fftSize / 2; ++k) {
+            s[k][0] = power[k];
+            s[k][1] = 0.0f;
+        }
+    }
     bool clearNoise(std::size_t n);
     std::size_t nsdfOf(std::size_t len);
     void reset();
@@ -596,7 +605,11 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     withheldPeriod = 0.0f;
     float period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
     if (attackKept && period == 0.0f && !cleared) {
-        spectrumFrom(0, n);
+        // `power` still holds the whole window's spectrum unless the attack was cut out.
+        if (attackStart > 0)
+            spectrumFrom(0, n);
+        else
+            spectrumFromPower();
         cleared = clearNoise(n);
         if (cleared) {
             lags = nsdfOf(n);
@@ -614,11 +627,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         top = withheldTop;
     }
     if (cleared && heldClass >= 0 && !(period > 0.0f && pitchClassOf(float(rate / period)) == heldClass)) {
-        fftwf_complex *s = spectrum.get();
-        for (std::size_t k = 0; k <= fftSize / 2; ++k) {
-            s[k][0] = power[k];
-            s[k][1] = 0.0f;
-        }
+        spectrumFromPower();
         cleared = false;
         nsdfOf(n);
         period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
