@@ -113,6 +113,19 @@ constexpr float kSettledFractionFloor = 0.5f;
 constexpr float kAddedOwnShare = 0.9f;
 constexpr std::size_t kAddedFractionMin = 3;
 
+// A key maximum at a whole fraction k >= kLoneLowFractionMin of the chosen period names
+// the note when the fraction's harmonics carry kLoneLowFractionShare of the chosen
+// series and the chosen period's other harmonics above the fraction carry under
+// kLoneLowAbove of it: the period is that of a lone low tone under the note (see
+// pickPeriod). Weighed only where the series reaches its harmonic 2k + 2 (at k = 2 a
+// nylon string's even harmonics can dominate as much), within kLoneLowCalls analyses of
+// an attack or onset, and under a clarity of kLoneLowClarity.
+constexpr std::size_t kLoneLowFractionMin = 3;
+constexpr float kLoneLowFractionShare = 0.5f;
+constexpr float kLoneLowAbove = 0.015f;
+constexpr std::size_t kLoneLowCalls = 3;
+constexpr float kLoneLowClarity = 0.99f;
+
 // A clear key maximum past the longest nameable period that is not a multiple of the
 // chosen one (hum, not a note) vetoes the name when the chosen peak is lower than this
 // fraction of it.
@@ -1039,6 +1052,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     const Peak *chosen = firstNearHighest(0, &highest);
     float top = 0.0f;
     float period = refinePeak(curve, chosen->lag, &top);
+    const float firstPeriod = period;
 
     // With no clear single period during an attack, the common period of several sounds
     // wins the NSDF: strings left ringing under the new note, or the subharmonic some
@@ -1071,6 +1085,36 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
             float all = 0.0f;
             const float shared = harmonicPower(spectrumPower, period, k, &all);
             if (shared >= ownShare * all) {
+                period = shorter;
+                top = t;
+                break;
+            }
+        }
+    }
+
+    // A low tone sounding under a note (a guitar body's thump at the attack, the tone a
+    // twelfth below some nylon strings' high notes) shares a period with the note at a
+    // whole multiple of the note's, and the NSDF may read that period clearly. A string's
+    // series goes on above any of its harmonics; the low tone's does not: where the
+    // period's harmonics above the fraction hold next to nothing but the fraction's own,
+    // the fraction is the pick. Only as a string is struck, and where the period does not
+    // read perfectly periodic (the tone below, off the note's series and dying away, blurs
+    // it): a room's echoes can put a ringing note's upper harmonics in a notch as well,
+    // and a steady tone with a strong third harmonic is that tone.
+    if (!added && period == firstPeriod && top < kLoneLowClarity && sinceStruck < kLoneLowCalls) {
+        for (const Peak *p = peaks; p < chosen; ++p) {
+            if (p->value < kAttackFractionFloor)
+                continue;
+            float t = 0.0f;
+            const float shorter = refinePeak(curve, p->lag, &t);
+            const std::size_t k = wholeMultiple(period, shorter);
+            if (k < kLoneLowFractionMin || float(2 * k + 2) * float(rate) / period > float(kHarmonicsTopHz))
+                continue;
+            float all = 0.0f;
+            const float shared = harmonicPower(spectrumPower, period, k, &all);
+            const float above = seriesPower(
+                spectrumPower, period, [k](std::size_t h) { return h > k && h % k != 0; }, &all);
+            if (shared >= kLoneLowFractionShare * all && above < kLoneLowAbove * all) {
                 period = shorter;
                 top = t;
                 break;

@@ -618,6 +618,52 @@ private slots:
         QCOMPARE_GE(named, 15);  // and the settled string is named
     }
 
+    // A guitar body's thump under a plucked note: low tones off the note's series, as loud
+    // as its fundamental at the pick and dying within tens of milliseconds, whose period
+    // and the note's share a whole multiple (three periods of B3 hold about one of 85 Hz).
+    // Every analysis through the first 250 ms names nothing or the note, up to octaves.
+    void bodyThumpIsNoNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("thump");
+        QTest::addColumn<double>("second");  // a second thump tone, 0 for none
+        QTest::addColumn<double>("level");   // of each thump tone, against 0.3 for the fundamental
+        QTest::newRow("B3 over 85 Hz") << 246.94 << 85.0 << 0.0 << 0.3;
+        QTest::newRow("B3 over 85 and 160 Hz") << 246.94 << 85.0 << 160.0 << 0.2;
+        QTest::newRow("D4 over 95 Hz") << 293.66 << 95.0 << 0.0 << 0.3;
+    }
+
+    void bodyThumpIsNoNote()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, thump);
+        QFETCH(double, second);
+        QFETCH(double, level);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        addHarmonics(x, onset, frequency, 10,
+                     [](int h, double t) { return 0.3 / h * std::exp(-t * (1.5 + 0.3 * h)); });
+        for (std::size_t i = onset; i < x.size(); ++i) {
+            const double t = double(i - onset) / kRate;
+            double v = std::sin(2.0 * std::numbers::pi * thump * t);
+            if (second > 0.0)
+                v += std::sin(2.0 * std::numbers::pi * second * t);
+            x[i] += float(level * v * std::exp(-t / 0.03));
+        }
+
+        int named = 0;
+        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (r.frequency <= 0.0f)
+                continue;
+            ++named;
+            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
+        }
+        QCOMPARE_GE(named, 20);
+    }
+
     // A low steel string let go: its fundamental and second harmonic die away faster than
     // the third, which stands out of the release a twelfth up (and, with noise, the release
     // sinks into it). Damped, its partials fall faster from a click on: an onset, but no
