@@ -1052,7 +1052,6 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     const Peak *chosen = firstNearHighest(0, &highest);
     float top = 0.0f;
     float period = refinePeak(curve, chosen->lag, &top);
-    const float firstPeriod = period;
 
     // With no clear single period during an attack, the common period of several sounds
     // wins the NSDF: strings left ringing under the new note, or the subharmonic some
@@ -1070,26 +1069,33 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         !added && cleared ? tuning.clarityThreshold + kClearedClarity * std::max(0.0f, kClearedKept - clearedKept)
                           : tuning.clarityThreshold;
     const bool clearAdded = added && highest >= kMixedClarity;
-    if (highest < kMixedClarity || clearAdded) {
-        const bool settled = !settling || clearAdded;
-        const float floor = settled ? kSettledFractionFloor : kAttackFractionFloor;
-        const float ownShare = clearAdded ? kAddedOwnShare : settled ? kSettledOwnShare : kOwnHarmonicsShare;
+    // Takes the first key maximum before the chosen one that reaches `floor` at a whole
+    // fraction k of the period for which accept(k, its clarity) holds.
+    auto takeFraction = [&](float floor, auto accept) {
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < floor)
                 continue;
             float t = 0.0f;
             const float shorter = refinePeak(curve, p->lag, &t);
             const std::size_t k = wholeMultiple(period, shorter);
-            if (k == 0 || (clearAdded && k < kAddedFractionMin) || (settled && t < clarityNeeded))
-                continue;
-            float all = 0.0f;
-            const float shared = harmonicPower(spectrumPower, period, k, &all);
-            if (shared >= ownShare * all) {
+            if (k != 0 && accept(k, t)) {
                 period = shorter;
                 top = t;
-                break;
+                return true;
             }
         }
+        return false;
+    };
+    bool taken = false;
+    if (highest < kMixedClarity || clearAdded) {
+        const bool settled = !settling || clearAdded;
+        const float ownShare = clearAdded ? kAddedOwnShare : settled ? kSettledOwnShare : kOwnHarmonicsShare;
+        taken = takeFraction(settled ? kSettledFractionFloor : kAttackFractionFloor, [&](std::size_t k, float t) {
+            if ((clearAdded && k < kAddedFractionMin) || (settled && t < clarityNeeded))
+                return false;
+            float all = 0.0f;
+            return harmonicPower(spectrumPower, period, k, &all) >= ownShare * all;
+        });
     }
 
     // A low tone sounding under a note (a guitar body's thump at the attack, the tone a
@@ -1101,25 +1107,16 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // read perfectly periodic (the tone below, off the note's series and dying away, blurs
     // it): a room's echoes can put a ringing note's upper harmonics in a notch as well,
     // and a steady tone with a strong third harmonic is that tone.
-    if (!added && period == firstPeriod && top < kLoneLowClarity && sinceStruck < kLoneLowCalls) {
-        for (const Peak *p = peaks; p < chosen; ++p) {
-            if (p->value < kAttackFractionFloor)
-                continue;
-            float t = 0.0f;
-            const float shorter = refinePeak(curve, p->lag, &t);
-            const std::size_t k = wholeMultiple(period, shorter);
+    if (!taken && !added && top < kLoneLowClarity && sinceStruck < kLoneLowCalls) {
+        takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
             if (k < kLoneLowFractionMin || float(2 * k + 2) * float(rate) / period > float(kHarmonicsTopHz))
-                continue;
+                return false;
             float all = 0.0f;
             const float shared = harmonicPower(spectrumPower, period, k, &all);
-            const float above = seriesPower(
-                spectrumPower, period, [k](std::size_t h) { return h > k && h % k != 0; }, &all);
-            if (shared >= kLoneLowFractionShare * all && above < kLoneLowAbove * all) {
-                period = shorter;
-                top = t;
-                break;
-            }
-        }
+            const float above =
+                seriesPower(spectrumPower, period, [k](std::size_t h) { return h > k && h % k != 0; }, &all);
+            return shared >= kLoneLowFractionShare * all && above < kLoneLowAbove * all;
+        });
     }
 
     // A pick at a whole fraction of the held note (see kHeldAfter) while that note sounds.

@@ -129,6 +129,21 @@ class TestPitchTracker : public QObject {
 
     PitchReading analyze(const std::vector<float> &x) { return tracker.analyze(x.data(), x.size()); }
 
+    // Analyses x a hop of 512 apart through the first 250 ms after `onset`: each names
+    // nothing or `frequency` within `semitones`, up to octaves; *named counts the names.
+    void checkAttackNames(const std::vector<float> &x, std::size_t onset, double frequency, double semitones,
+                          int *named)
+    {
+        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (r.frequency <= 0.0f)
+                continue;
+            ++*named;
+            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < semitones,
+                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
+        }
+    }
+
     // Streams x through the tracker at the tap's hop: the analyses from 100 ms after
     // `onset` on that name the pitch class of `frequency`, and their count in *judged.
     int namedFromOnset(const std::vector<float> &x, std::size_t onset, double frequency, int *judged)
@@ -607,14 +622,9 @@ private slots:
         }
 
         int named = 0;
-        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (r.frequency <= 0.0f)
-                continue;
-            ++named;
-            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < 1.0,
-                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
-        }
+        checkAttackNames(x, onset, frequency, 1.0, &named);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE_GE(named, 15);  // and the settled string is named
     }
 
@@ -653,14 +663,9 @@ private slots:
         }
 
         int named = 0;
-        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (r.frequency <= 0.0f)
-                continue;
-            ++named;
-            QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < 0.5,
-                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
-        }
+        checkAttackNames(x, onset, frequency, 0.5, &named);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE_GE(named, 20);
     }
 
