@@ -97,6 +97,12 @@ constexpr float kMixedClarity = 0.92f;
 // attack is withheld rather than named after the longer period).
 constexpr float kOwnHarmonicsShare = 0.65f;
 constexpr float kAttackFractionFloor = 0.1f;
+// Taken at the octave of a period clear enough to be named, the fraction is named at
+// once even when its own NSDF peak is not yet clear: the two share a pitch class (a
+// slow, distorted attack over a sub-octave repeats after two of its periods sooner than
+// after one). Only where the last kOctaveQuietCalls analyses named nothing: over a note
+// just named, that period may be a string left ringing.
+constexpr std::size_t kOctaveQuietCalls = 2;
 // On a settled note the shared harmonics must carry most of the series and the
 // fraction's own NSDF peak must be clear: a strong third harmonic, where a small
 // microphone has cut the fundamental, stays short of that, while a tone a twelfth below
@@ -1087,6 +1093,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         return false;
     };
     bool taken = false;
+    const float longerPeriod = period, longerTop = top;
     if (highest < kMixedClarity || clearAdded) {
         const bool settled = !settling || clearAdded;
         const float ownShare = clearAdded ? kAddedOwnShare : settled ? kSettledOwnShare : kOwnHarmonicsShare;
@@ -1096,6 +1103,11 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
             float all = 0.0f;
             return harmonicPower(spectrumPower, period, k, &all) >= ownShare * all;
         });
+        // An attack over its octave below: the note names the pitch class the clear
+        // longer period names (see kOctaveQuietCalls).
+        if (taken && !settled && top < clarityNeeded && longerTop >= clarityNeeded &&
+            sinceNamed >= kOctaveQuietCalls && wholeMultiple(longerPeriod, period) == 2)
+            top = longerTop;
     }
 
     // A low tone sounding under a note (a guitar body's thump at the attack, the tone a

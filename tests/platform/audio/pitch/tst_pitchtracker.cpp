@@ -628,6 +628,50 @@ private slots:
         QCOMPARE_GE(named, 15);  // and the settled string is named
     }
 
+    // A slow attack over a tone an octave below it, dying away (a distorted string's sub-
+    // octave), under a pick's noise: the window repeats after two periods of the note
+    // sooner than after one. The note's pitch class is named from the first analyses
+    // that read either clearly, and nothing else is named.
+    void attackOverOctaveBelowIsNamedEarly_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("rise");   // seconds to full level
+        QTest::addColumn<double>("noise");  // of the pick, against 0.1 for the fundamental
+        QTest::newRow("A2") << 110.0 << 0.1 << 0.08;
+        QTest::newRow("E3") << 164.81 << 0.1 << 0.05;
+        QTest::newRow("G3") << 196.0 << 0.15 << 0.08;
+    }
+
+    void attackOverOctaveBelowIsNamedEarly()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, rise);
+        QFETCH(double, noise);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        const auto rising = [rise](double t) { return std::min(1.0, t / rise); };
+        addHarmonics(x, onset, frequency, 12, [&](int h, double t) { return 0.1 / h * rising(t); });
+        addHarmonics(x, onset, frequency / 2.0, 11, [&](int h, double t) {
+            return h % 2 == 1 ? 0.1 / h * std::exp(-t / 0.1) * rising(t) : 0.0;
+        });
+        std::mt19937 rng(3);
+        std::normal_distribution<double> gauss(0.0, 1.0);
+        for (std::size_t i = onset; i < x.size(); ++i)
+            x[i] += float(noise * gauss(rng) * std::exp(-15.0 * double(i - onset) / kRate));
+
+        std::size_t first = 0;
+        for (std::size_t k = 1; first == 0 && k <= 10; ++k)
+            if (tracker.analyze(x.data() + onset + 512 * k - kWindow, kWindow).frequency > 0.0f)
+                first = k;
+        tracker.reset();
+        int named = 0;
+        checkAttackNames(x, onset, frequency, 0.5, &named);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(first != 0 && first <= 5, qPrintable(QStringLiteral("first named in analysis %1").arg(first)));
+    }
+
     // A guitar body's thump under a plucked note: low tones off the note's series, as loud
     // as its fundamental at the pick and dying within tens of milliseconds, whose period
     // and the note's share a whole multiple (three periods of B3 hold about one of 85 Hz).
