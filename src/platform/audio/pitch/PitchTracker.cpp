@@ -125,7 +125,8 @@ constexpr std::size_t kAddedFractionMin = 3;
 // kLoneLowAbove of it: the period is that of a lone low tone under the note (see
 // pickPeriod). Weighed only where the series reaches its harmonic 2k + 2 (at k = 2 a
 // nylon string's even harmonics can dominate as much), within kLoneLowCalls analyses of
-// an attack or onset, and under a clarity of kLoneLowClarity.
+// an attack or onset, and under a clarity of kLoneLowClarity; in the power added since
+// an onset, as long as the onset is followed.
 constexpr std::size_t kLoneLowFractionMin = 3;
 constexpr float kLoneLowFractionShare = 0.5f;
 constexpr float kLoneLowAbove = 0.015f;
@@ -1118,8 +1119,15 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // the fraction is the pick. Only as a string is struck, and where the period does not
     // read perfectly periodic (the tone below, off the note's series and dying away, blurs
     // it): a room's echoes can put a ringing note's upper harmonics in a notch as well,
-    // and a steady tone with a strong third harmonic is that tone.
-    if (!taken && !added && top < kLoneLowClarity && sinceStruck < kLoneLowCalls) {
+    // and a steady tone with a strong third harmonic is that tone. In the power added
+    // since an onset, the low tone may be a partial of a string left ringing, swelling
+    // as an overdriven string's do after the strike: weighed as long as the onset is
+    // followed, unless the period names the note named before the onset (its own
+    // partials then swell, and the period is that note's).
+    const bool loneLowWeighed =
+        added ? !(onsetPeriod > 0.0f && pitchClassOf(float(rate) / period) == pitchClassOf(float(rate) / onsetPeriod))
+              : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
+    if (!taken && loneLowWeighed) {
         takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
             if (k < kLoneLowFractionMin || float(2 * k + 2) * float(rate) / period > float(kHarmonicsTopHz))
                 return false;

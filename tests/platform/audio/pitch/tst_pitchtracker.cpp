@@ -783,6 +783,49 @@ private slots:
         QCOMPARE_GE(right, damped > 0.0 ? 70 : 100);  // most of the note named
     }
 
+    // Two strings left ringing, then a note with a weak fundamental, under which a partial
+    // of a ringing string swells (an overdriven amplifier's): a lone tone close to a
+    // third of the new note, that the power added since the onset shares a period with.
+    // From 100 ms after the onset, nearly every analysis names the new note.
+    void namesNoteOverSwellingPartial_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+        QTest::addColumn<double>("swelling");  // Hz
+        QTest::addColumn<double>("level");     // of the swelling tone, against 0.3 for the new note
+        QTest::newRow("F#2 G#3 then C5, F#3 swelling") << QList<int>{42, 56, 72} << 185.0 << 0.1;
+        QTest::newRow("G2 B4 then D#5, G3 swelling") << QList<int>{43, 71, 75} << 196.0 << 0.07;
+        QTest::newRow("E2 G3 then B4, E3 swelling") << QList<int>{40, 55, 71} << 164.8 << 0.1;
+    }
+
+    void namesNoteOverSwellingPartial()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(double, swelling);
+        QFETCH(double, level);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + 2 * step;
+        std::vector<float> x(newest + step, 0.0f);
+        for (int i = 0; i < 2; ++i)
+            addPluck(x, midiHz(keys[i]), 0.3, double(x.size() - kWindow - step * std::size_t(i)) / kRate, 0.3, 10);
+        addHarmonics(x, newest, midiHz(keys[2]), 10,
+                     [](int h, double t) { return (h == 1 ? 0.09 : 0.3 / h) * std::exp(-t * 0.5 * (1.0 + 0.3 * h)); });
+        for (std::size_t i = newest; i < x.size(); ++i) {
+            const double t = double(i - newest) / kRate;
+            x[i] += float(level * (1.0 - std::exp(-t / 0.1)) * std::sin(2.0 * std::numbers::pi * swelling * t));
+        }
+
+        int judged = 0, right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < newest + std::size_t(0.1 * kRate))
+                continue;
+            ++judged;
+            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, midiHz(keys[2])) < 0.5;
+        }
+        QCOMPARE_GE(right, judged * 9 / 10);
+    }
+
     // A note fading while two of its partials swell (a distorted string, a sample with
     // chorus): the swell shows as an onset over the note, but no string was struck, and
     // the partials that swell (the third and sixth) are not named as a note of their own.
