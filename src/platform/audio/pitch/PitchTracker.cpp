@@ -236,16 +236,17 @@ constexpr float kOnsetRatio = 16.0f;
 constexpr double kOnsetShare = 0.01;
 constexpr double kOnsetEnd = 0.5;
 constexpr double kOnsetPeakEnd = 0.25;
-// An onset at least kSteadyCalls analyses after the previous one, over a note named
-// until then, keeps the most each tapered bin had in those older analyses as what
-// sounded before it. Within kCandidateCalls (counted anew from a second burst of the
-// attack, a pick's scrape before the string sounds, that leaves the window kBurstRise
-// louder than before the onset) the added power (above kFreshMargin times the old) must
-// name a note with a clarity of kAdoptClarity (at a harmonic of the note named before
-// the onset, in a window kBurstRise louder than the one before it: a string struck adds
-// to what rings, while in a note ringing on an onset may be some of its own partials
-// swelling, as a distorted string's do); the onset is then followed for
-// kFollowCalls analyses (also when the window names the new note itself: the old
+// An onset at least kSteadyCalls analyses after the previous one keeps the most each
+// tapered bin had in those older analyses as what sounded before it: a note named until
+// then, or a sound no note was named in (loud mains hum, strings whose common period
+// the window read unclearly). Within kCandidateCalls (counted anew from a second burst
+// of the attack, a pick's scrape before the string sounds, that leaves the window
+// kBurstRise louder than before the onset) the added power (above kFreshMargin times
+// the old) must name a note with a clarity of kAdoptClarity (at a harmonic of the note
+// named before the onset, in a window kBurstRise louder than the one before it: a
+// string struck adds to what rings, while in a note ringing on an onset may be some of
+// its own partials swelling, as a distorted string's do); the onset is then followed
+// for kFollowCalls analyses (also when the window names the new note itself: the old
 // strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
 // that note's harmonics (kOldPitched, not noise) or, several strings ringing, mostly
@@ -935,7 +936,7 @@ void PitchTracker::Impl::followOnsets()
                 if (struckSince(lastLevel, onsetLevel))
                     sinceOnset = 0;
             } else {
-                candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls && sinceNamed < kHistory;
+                candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls;
                 sinceOnset = 0;
                 if (candidatePending) {
                     onsetLevel = lastLevel;

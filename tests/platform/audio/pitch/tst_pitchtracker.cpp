@@ -469,6 +469,52 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
+    // A note struck over mains hum (50 Hz and its harmonics) as loud as it or louder: a
+    // buzzing amplifier. The hum alone is no note; once the note is struck it is named,
+    // and nothing else is.
+    void namesNoteStruckOverLoudHum_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<double>("hum");  // level, against 0.1 for the note
+        QTest::newRow("A5, hum as loud") << 81 << 0.1;
+        QTest::newRow("E5, hum 6 dB louder") << 76 << 0.2;
+        QTest::newRow("C5, hum 10 dB louder") << 72 << 0.3;
+    }
+
+    void namesNoteStruckOverLoudHum()
+    {
+        QFETCH(int, key);
+        QFETCH(double, hum);
+
+        const std::size_t onset = kWindow + std::size_t(kRate);
+        std::vector<float> x(onset + std::size_t(kRate), 0.0f);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const double t = double(i) / kRate;
+            double v = 0.0;
+            for (int h = 1; h <= 12; ++h)
+                v += std::sin(2.0 * std::numbers::pi * 50.0 * h * t + h) / h;
+            x[i] = float(hum * v);
+        }
+        addPluck(x, midiHz(key), 0.1, double(x.size() - onset) / kRate, 1.0);
+
+        int judged = 0, right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end <= onset) {
+                QVERIFY2(r.frequency <= 0.0f, qPrintable(QStringLiteral("hum named %1 Hz").arg(r.frequency)));
+                continue;
+            }
+            if (r.frequency > 0.0f)
+                QVERIFY2(semitonesOffOctaves(r.frequency, midiHz(key)) < 0.5,
+                         qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
+            if (end < onset + std::size_t(0.1 * kRate))
+                continue;
+            ++judged;
+            right += r.frequency > 0.0f;
+        }
+        QCOMPARE_GE(right, judged * 8 / 10);
+    }
+
     // A string struck as loud as one still ringing: the older note fills most of the
     // window just after the onset, but once the window has grown louder with the new
     // one, the older note is no longer named.
