@@ -1078,7 +1078,8 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                           : tuning.clarityThreshold;
     const bool clearAdded = added && highest >= kMixedClarity;
     // Takes the first key maximum before the chosen one that reaches `floor` at a whole
-    // fraction k of the period for which accept(k, its clarity) holds.
+    // fraction k of the period for which accept(k, its clarity) holds; returns that k, 0
+    // when none was taken.
     auto takeFraction = [&](float floor, auto accept) {
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < floor)
@@ -1089,13 +1090,13 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
             if (k != 0 && accept(k, t)) {
                 period = shorter;
                 top = t;
-                return true;
+                return k;
             }
         }
-        return false;
+        return std::size_t(0);
     };
-    bool taken = false;
-    const float longerPeriod = period, longerTop = top;
+    std::size_t taken = 0;
+    const float longerTop = top;
     if (highest < kMixedClarity || clearAdded) {
         const bool settled = !settling || clearAdded;
         const float ownShare = clearAdded ? kAddedOwnShare : settled ? kSettledOwnShare : kOwnHarmonicsShare;
@@ -1107,8 +1108,8 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
         });
         // An attack over its octave below: the note names the pitch class the clear
         // longer period names (see kOctaveQuietCalls).
-        if (taken && !settled && top < clarityNeeded && longerTop >= clarityNeeded &&
-            sinceNamed >= kOctaveQuietCalls && wholeMultiple(longerPeriod, period) == 2)
+        if (taken == 2 && !settled && top < clarityNeeded && longerTop >= clarityNeeded &&
+            sinceNamed >= kOctaveQuietCalls)
             top = longerTop;
     }
 
@@ -1128,7 +1129,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     const bool loneLowWeighed =
         added ? !(onsetPeriod > 0.0f && pitchClassOf(float(rate) / period) == pitchClassOf(float(rate) / onsetPeriod))
               : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
-    if (!taken && loneLowWeighed) {
+    if (taken == 0 && loneLowWeighed) {
         takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
             if (k < kLoneLowFractionMin || float(2 * k + 2) * float(rate) / period > float(kHarmonicsTopHz))
                 return false;

@@ -130,14 +130,17 @@ class TestPitchTracker : public QObject {
     PitchReading analyze(const std::vector<float> &x) { return tracker.analyze(x.data(), x.size()); }
 
     // Analyses x a hop of 512 apart through the first 250 ms after `onset`: each names
-    // nothing or `frequency` within `semitones`, up to octaves; *named counts the names.
+    // nothing or `frequency` within `semitones`, up to octaves; *named counts the names
+    // and *first, when given, gets the number of the first analysis that names one.
     void checkAttackNames(const std::vector<float> &x, std::size_t onset, double frequency, double semitones,
-                          int *named)
+                          int *named, std::size_t *first = nullptr)
     {
         for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
             const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
             if (r.frequency <= 0.0f)
                 continue;
+            if (first && *named == 0)
+                *first = (end - onset) / 512;
             ++*named;
             QVERIFY2(semitonesOffOctaves(r.frequency, frequency) < semitones,
                      qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate)));
@@ -706,13 +709,9 @@ private slots:
         for (std::size_t i = onset; i < x.size(); ++i)
             x[i] += float(noise * gauss(rng) * std::exp(-15.0 * double(i - onset) / kRate));
 
-        std::size_t first = 0;
-        for (std::size_t k = 1; first == 0 && k <= 10; ++k)
-            if (tracker.analyze(x.data() + onset + 512 * k - kWindow, kWindow).frequency > 0.0f)
-                first = k;
-        tracker.reset();
         int named = 0;
-        checkAttackNames(x, onset, frequency, 0.5, &named);
+        std::size_t first = 0;
+        checkAttackNames(x, onset, frequency, 0.5, &named, &first);
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(first != 0 && first <= 5, qPrintable(QStringLiteral("first named in analysis %1").arg(first)));
@@ -861,14 +860,8 @@ private slots:
             x[i] += float(level * (1.0 - std::exp(-t / 0.1)) * std::sin(2.0 * std::numbers::pi * swelling * t));
         }
 
-        int judged = 0, right = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end < newest + std::size_t(0.1 * kRate))
-                continue;
-            ++judged;
-            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, midiHz(keys[2])) < 0.5;
-        }
+        int judged = 0;
+        const int right = namedFromOnset(x, newest, midiHz(keys[2]), &judged);
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
