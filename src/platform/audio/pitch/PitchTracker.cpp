@@ -242,10 +242,11 @@ constexpr double kOnsetPeakEnd = 0.25;
 // the window read unclearly). Within kCandidateCalls (counted anew from a second burst
 // of the attack, a pick's scrape before the string sounds, that leaves the window
 // kBurstRise louder than before the onset) the added power (above kFreshMargin times
-// the old) must name a note with a clarity of kAdoptClarity (at a harmonic of the note
-// named before the onset, in a window kBurstRise louder than the one before it: a
-// string struck adds to what rings, while in a note ringing on an onset may be some of
-// its own partials swelling, as a distorted string's do); the onset is then followed
+// the old) must name a note with a clarity of kAdoptClarity (kStruckAdoptClarity over
+// strings, below; at a harmonic of the note named before the onset, in a window
+// kBurstRise louder than the one before it: a string struck adds to what rings, while in
+// a note ringing on an onset may be some of its own partials swelling, as a distorted
+// string's do); the onset is then followed
 // for kFollowCalls analyses (also when the window names the new note itself: the old
 // strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
@@ -268,6 +269,12 @@ constexpr float kOldPitched = 0.5f;
 constexpr float kOldPeaked = 0.6f;
 constexpr float kPeakAbove = 10.0f;
 constexpr float kOldPitchedMin = 0.03f;
+// A string struck over strings (the window kBurstRise louder than before the onset, the
+// old sound kOldPeaked peaks) is taken at a clarity of kStruckAdoptClarity: an overdriven
+// low string's dense series lies partly under the ringing strings' partials, and what
+// the subtraction leaves of it reads less clearly than a clean string's, while the old
+// strings go on being named.
+constexpr float kStruckAdoptClarity = 0.65f;
 // The added power names a note only when it holds at least kFreshShareMin of the
 // window's, the old sound still kOldShareMin (unless the window names the common
 // period above), and at most kFreshOldMax of the new
@@ -717,7 +724,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
-        if (clear && !adopted && freshTop < kAdoptClarity)
+        const bool struckOverStrings = struckSince(reading.amplitude, onsetLevel) && oldPeaked >= kOldPeaked;
+        if (clear && !adopted && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
         if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
             !struckSince(reading.amplitude, onsetLevel))

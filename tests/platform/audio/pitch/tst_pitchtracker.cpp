@@ -556,6 +556,60 @@ private slots:
         QCOMPARE_GE(newerNamed, 22);  // of the 27 analyses from the onset on
     }
 
+    // A low string struck through overdrive under two higher ones left ringing, louder
+    // than it. The old strings fill most of the window and keep being named while the
+    // power the new note added reads clearly; an overdriven string's dense series lies
+    // partly under their partials, so that power reads less clearly than a clean
+    // string's would. Once the window has grown louder with the new note, the older
+    // notes are no longer named.
+    void overdrivenLowNoteStruckUnderRingingOnes_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+
+        QTest::newRow("G5 E4 then A2") << QList<int>{79, 64, 45};
+        QTest::newRow("D5 B3 then E2") << QList<int>{74, 59, 40};
+    }
+
+    void overdrivenLowNoteStruckUnderRingingOnes()
+    {
+        QFETCH(QList<int>, keys);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + 2 * step;
+        std::vector<float> x(newest + step / 2, 0.0f);
+        // Six harmonics falling as 1/h through a hard clipping curve.
+        auto overdriven = [&](std::size_t onset, int key, double level, double attack) {
+            const double f = midiHz(key);
+            for (std::size_t i = onset; i < x.size(); ++i) {
+                const double t = double(i - onset) / kRate;
+                double v = 0.0;
+                for (int h = 1; h <= 6; ++h)
+                    v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h;
+                const double envelope = std::exp(-0.4 * t) * std::min(1.0, t / attack);
+                x[i] += float(level * std::tanh(4.0 * envelope * v));
+            }
+        };
+        overdriven(kWindow, keys[0], 0.4, 0.003);
+        overdriven(kWindow + step, keys[1], 0.4, 0.003);
+        overdriven(newest, keys[2], 0.2, 0.01);
+
+        int judged = 0, right = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < newest + std::size_t(0.085 * kRate))
+                continue;
+            ++judged;
+            if (r.frequency <= 0.0f)
+                continue;
+            const long named = std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0));
+            QVERIFY2((named - keys[0]) % 12 != 0 && (named - keys[1]) % 12 != 0,
+                     qPrintable(QStringLiteral("an older note named, %1 Hz at %2 ms")
+                                    .arg(r.frequency).arg(1000.0 * double(end - newest) / kRate)));
+            right += (named - keys[2]) % 12 == 0;
+        }
+        QCOMPARE_GE(right, judged * 9 / 10);
+    }
+
     // A note struck at the third harmonic of a string left ringing, named from the power
     // it added since its onset. An overdriven string's partials swell and fade: the power
     // added then holds some of the old string's series as well, and its clearest period
