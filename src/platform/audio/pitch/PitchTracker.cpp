@@ -701,7 +701,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
                 total += tapered[k];
             return series < kBetweenShare * total;
         };
-        if (named && !namesPick && (mostlyNew || !oldPitched) && !betweenTones()) {
+        // The window's own reading may be a mixture (a period between the note followed
+        // and a ringing string's sub-octave, whose harmonics catch the new note's
+        // partials a few hertz off) while the power added still names the note followed
+        // clearly: that note is named, unless a newer onset waits to be followed.
+        const bool followedClear = adopted && !candidatePending && pickClass == followedClass &&
+                                   freshTop >= kFollowedOctaveClarity && top < kMixedClarity;
+        if (named && !namesPick && (mostlyNew || !oldPitched) && !followedClear && !betweenTones()) {
             // The window names a new note, or the old sound was no strings; unless the
             // window names the common period of the old sound and a note struck at one
             // of its harmonics: the named period's other harmonics are then mostly old.

@@ -556,23 +556,33 @@ private slots:
         QCOMPARE_GE(newerNamed, 22);  // of the 27 analyses from the onset on
     }
 
-    // A low string struck through overdrive under two higher ones left ringing, louder
-    // than it. The old strings fill most of the window and keep being named while the
-    // power the new note added reads clearly; an overdriven string's dense series lies
-    // partly under their partials, so that power reads less clearly than a clean
-    // string's would. Once the window has grown louder with the new note, the older
-    // notes are no longer named.
+    // A low string struck through overdrive under two higher ones left ringing. Softer
+    // than they are, the old strings fill most of the window and keep being named while
+    // the power the new note added reads clearly; an overdriven string's dense series
+    // lies partly under their partials, so that power reads less clearly than a clean
+    // string's would. Louder, the window reads a period between the new note and the
+    // sub-octave of a ringing string, less clearly than the power added reads the note.
+    // Either way, once the window has grown louder with the new note, it is named and
+    // the older notes are not.
     void overdrivenLowNoteStruckUnderRingingOnes_data()
     {
         QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+        QTest::addColumn<QList<double>>("levels");
+        QTest::addColumn<double>("attack");    // seconds the new note takes to rise
 
-        QTest::newRow("G5 E4 then A2") << QList<int>{79, 64, 45};
-        QTest::newRow("D5 B3 then E2") << QList<int>{74, 59, 40};
+        QTest::newRow("G5 E4 then A2, softer") << QList<int>{79, 64, 45} << QList<double>{0.4, 0.4, 0.2} << 0.01;
+        QTest::newRow("D5 B3 then E2, softer") << QList<int>{74, 59, 40} << QList<double>{0.4, 0.4, 0.2} << 0.01;
+        QTest::newRow("D4 F#3 then F2, louder") << QList<int>{62, 54, 41} << QList<double>{0.2, 0.2, 0.34} << 0.05;
+        QTest::newRow("E4 G3 then F#2, louder") << QList<int>{64, 55, 42} << QList<double>{0.2, 0.2, 0.34} << 0.05;
+        QTest::newRow("G4 B3 then F2, louder") << QList<int>{67, 59, 41} << QList<double>{0.2, 0.2, 0.34} << 0.05;
+        QTest::newRow("F4 A3 then G#2, louder") << QList<int>{65, 57, 44} << QList<double>{0.2, 0.2, 0.34} << 0.05;
     }
 
     void overdrivenLowNoteStruckUnderRingingOnes()
     {
         QFETCH(QList<int>, keys);
+        QFETCH(QList<double>, levels);
+        QFETCH(double, attack);
 
         const std::size_t step = std::size_t(kRate);
         const std::size_t newest = kWindow + 2 * step;
@@ -589,9 +599,9 @@ private slots:
                 x[i] += float(level * std::tanh(4.0 * envelope * v));
             }
         };
-        overdriven(kWindow, keys[0], 0.4, 0.003);
-        overdriven(kWindow + step, keys[1], 0.4, 0.003);
-        overdriven(newest, keys[2], 0.2, 0.01);
+        overdriven(kWindow, keys[0], levels[0], 0.003);
+        overdriven(kWindow + step, keys[1], levels[1], 0.003);
+        overdriven(newest, keys[2], levels[2], attack);
 
         int judged = 0, right = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
