@@ -246,9 +246,8 @@ constexpr double kOnsetPeakEnd = 0.25;
 // strings, below; at a harmonic of the note named before the onset, in a window
 // kBurstRise louder than the one before it: a string struck adds to what rings, while in
 // a note ringing on an onset may be some of its own partials swelling, as a distorted
-// string's do); the onset is then followed
-// for kFollowCalls analyses (also when the window names the new note itself: the old
-// strings may outlast it): while the window names a note that draws at least
+// string's do); the onset is then followed for kFollowCalls analyses (also when the
+// window names the new note itself: the old strings may outlast it): while the window names a note that draws at least
 // kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
 // that note's harmonics (kOldPitched, not noise) or, several strings ringing, mostly
 // peaks of the spectrum (kOldPeaked: standing kPeakAbove over the bins around them)
@@ -730,11 +729,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
-        const bool struckOverStrings = struckSince(reading.amplitude, onsetLevel) && oldPeaked >= kOldPeaked;
-        if (clear && !adopted && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
+        const bool struckSinceOnset = struckSince(reading.amplitude, onsetLevel);
+        if (clear && !adopted && freshTop < (struckSinceOnset && oldPeaked >= kOldPeaked ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
-        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
-            !struckSince(reading.amplitude, onsetLevel))
+        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 && !struckSinceOnset)
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed

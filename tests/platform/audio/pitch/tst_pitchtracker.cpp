@@ -47,6 +47,8 @@ double cents(double f, double reference) { return 1200.0 * std::log2(f / referen
 
 double midiHz(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
+long nearestKey(double hz) { return std::lround(69.0 + 12.0 * std::log2(hz / 440.0)); }
+
 // Semitones between f and the nearest octave of reference: a note named an octave or two
 // off still names its pitch class.
 double semitonesOffOctaves(double f, double reference)
@@ -160,6 +162,28 @@ class TestPitchTracker : public QObject {
             right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
         }
         return right;
+    }
+
+    // Streams x, where the last of `keys` is struck at `newest` over the others left
+    // ringing, through the tracker at the tap's hop: from `judgedFrom` on, no analysis
+    // names one of the older notes; *right counts those that name the newest, *judged
+    // all of them.
+    void newestNamedOverOlder(const std::vector<float> &x, const QList<int> &keys, std::size_t newest,
+                              std::size_t judgedFrom, int *right, int *judged)
+    {
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end < judgedFrom)
+                continue;
+            ++*judged;
+            if (r.frequency <= 0.0f)
+                continue;
+            const long named = nearestKey(r.frequency);
+            QVERIFY2(std::none_of(keys.begin(), keys.end() - 1, [&](int k) { return (k - named) % 12 == 0; }),
+                     qPrintable(QStringLiteral("an older note named, %1 Hz at %2 ms")
+                                    .arg(r.frequency).arg(1000.0 * double(end - newest) / kRate)));
+            *right += (named - keys.back()) % 12 == 0;
+        }
     }
 
 private slots:
@@ -456,19 +480,9 @@ private slots:
         }
 
         int judged = 0, right = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end < newest + std::size_t(0.1 * kRate) + kWindow)
-                continue;
-            ++judged;
-            if (r.frequency <= 0.0f)
-                continue;
-            const long named = std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0));
-            QVERIFY2(std::none_of(keys.begin(), keys.end() - 1, [&](int k) { return (k - named) % 12 == 0; }),
-                     qPrintable(QStringLiteral("an older note named, %1 Hz at %2 ms")
-                                    .arg(r.frequency).arg(1000.0 * double(end - newest) / kRate)));
-            right += (named - keys.back()) % 12 == 0;
-        }
+        newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.1 * kRate) + kWindow, &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
@@ -548,7 +562,7 @@ private slots:
             const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
             if (end <= onset || r.frequency <= 0.0f)
                 continue;
-            const long named = std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0));
+            const long named = nearestKey(r.frequency);
             olderNamed += (named - older) % 12 == 0;
             newerNamed += (named - newer) % 12 == 0;
         }
@@ -588,14 +602,14 @@ private slots:
         const std::size_t newest = kWindow + 2 * step;
         std::vector<float> x(newest + step / 2, 0.0f);
         // Six harmonics falling as 1/h through a hard clipping curve.
-        auto overdriven = [&](std::size_t onset, int key, double level, double attack) {
+        auto overdriven = [&](std::size_t onset, int key, double level, double rise) {
             const double f = midiHz(key);
             for (std::size_t i = onset; i < x.size(); ++i) {
                 const double t = double(i - onset) / kRate;
                 double v = 0.0;
                 for (int h = 1; h <= 6; ++h)
                     v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h;
-                const double envelope = std::exp(-0.4 * t) * std::min(1.0, t / attack);
+                const double envelope = std::exp(-0.4 * t) * std::min(1.0, t / rise);
                 x[i] += float(level * std::tanh(4.0 * envelope * v));
             }
         };
@@ -604,19 +618,9 @@ private slots:
         overdriven(newest, keys[2], levels[2], attack);
 
         int judged = 0, right = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end < newest + std::size_t(0.085 * kRate))
-                continue;
-            ++judged;
-            if (r.frequency <= 0.0f)
-                continue;
-            const long named = std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0));
-            QVERIFY2((named - keys[0]) % 12 != 0 && (named - keys[1]) % 12 != 0,
-                     qPrintable(QStringLiteral("an older note named, %1 Hz at %2 ms")
-                                    .arg(r.frequency).arg(1000.0 * double(end - newest) / kRate)));
-            right += (named - keys[2]) % 12 == 0;
-        }
+        newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.085 * kRate), &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
@@ -1116,7 +1120,7 @@ private slots:
         const PitchReading r = analyze(x);
         QVERIFY2(r.frequency > 0.0f, "no pitch found");
         QCOMPARE_LT(std::fabs(cents(r.frequency, f)), 5.0);
-        QCOMPARE(std::lround(69.0 + 12.0 * std::log2(r.frequency / 440.0)), long(key));
+        QCOMPARE(nearestKey(r.frequency), long(key));
     }
 
     void otherSampleRates_data()
