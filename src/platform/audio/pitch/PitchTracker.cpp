@@ -236,6 +236,18 @@ constexpr float kOnsetRatio = 16.0f;
 constexpr double kOnsetShare = 0.01;
 constexpr double kOnsetEnd = 0.5;
 constexpr double kOnsetPeakEnd = 0.25;
+// Broadband noise's bins wander: one that sat in a null through the older analyses
+// (windows sharing most of their samples) may rise kOnsetRatio times to the noise's
+// ordinary level, and in noise loud against a decaying note enough of them carry
+// kOnsetShare. A partial struck rises over the bins beside it as well, so an onset also
+// needs kOnsetClearShare of the window's power from bins that rose kOnsetBesideRatio
+// times over the most either neighbour had in the older analyses; unless the sound
+// before was mostly peaks (kOnsetPeakedOld: strings, whose partials' leakage may lie
+// beside those of a string struck among them). A second burst of an attack being
+// followed needs neither.
+constexpr float kOnsetBesideRatio = 8.0f;
+constexpr double kOnsetClearShare = 0.0005;
+constexpr float kOnsetPeakedOld = 0.9f;
 // An onset at least kSteadyCalls analyses after the previous one keeps the most each
 // tapered bin had in those older analyses as what sounded before it: a note named until
 // then, or a sound no note was named in (loud mains hum, strings whose common period
@@ -357,6 +369,7 @@ struct PitchTracker::Impl {
     std::size_t historyNext = 0, historyCount = 0;
     std::vector<float> before;      // what sounded before the onset being followed
     std::vector<float> candidate;   // what sounded before the latest onset, until it names a note
+    std::vector<float> olderHigh;   // the most each plain bin had in the older analyses; scratch
     std::vector<float> fresh;       // power added since; scratch
     std::vector<float> filtered;    // the low-passed window
     std::vector<float> taper;       // a Hann window
@@ -434,6 +447,7 @@ struct PitchTracker::Impl {
         plainHistory.resize(kHistory * bins);
         before.resize(bins);
         candidate.resize(bins);
+        olderHigh.resize(bins);
         tapered.resize(bins);
         filtered.resize(window);
         taper.resize(window);
@@ -926,17 +940,40 @@ void PitchTracker::Impl::followOnsets()
         std::size_t olderSlots[kHistory];
         for (std::size_t i = 0; i < older; ++i)
             olderSlots[i] = ((historyNext + kHistory - historyCount + i) % kHistory) * bins;
-        double all = 0.0, added = 0.0;
         for (std::size_t k = 0; k < bins; ++k) {
             float high = 0.0f;
             for (std::size_t i = 0; i < older; ++i)
                 high = std::max(high, plainHistory[olderSlots[i] + k]);
-            all += power[k];
-            if (power[k] > kOnsetRatio * high)
-                added += power[k] - high;
+            olderHigh[k] = high;
         }
+        double all = 0.0, added = 0.0, clear = 0.0;
+        for (std::size_t k = 0; k < bins; ++k) {
+            const float high = olderHigh[k];
+            all += power[k];
+            if (power[k] > kOnsetRatio * high) {
+                added += power[k] - high;
+                const float beside = std::max(k > 0 ? olderHigh[k - 1] : 0.0f, k + 1 < bins ? olderHigh[k + 1] : 0.0f);
+                if (power[k] > kOnsetBesideRatio * beside)
+                    clear += power[k] - high;
+            }
+        }
+        // What sounded before: the loudest each tapered bin was in the older analyses kept
+        // (partials of strings a fourth apart beat against each other).
+        auto keepOlder = [&] {
+            for (std::size_t k = 0; k < bins; ++k) {
+                float high = 0.0f;
+                for (std::size_t i = 0; i < older; ++i)
+                    high = std::max(high, history[olderSlots[i] + k]);
+                candidate[k] = high;
+            }
+        };
         const double share = all > 0.0 ? added / all : 0.0;
-        if (!inOnset && share >= kOnsetShare) {
+        bool struck = !inOnset && share >= kOnsetShare;
+        if (struck && !candidatePending && !(clear >= kOnsetClearShare * all)) {
+            keepOlder();  // the candidate is free: none is pending
+            struck = peakedShare(candidate) >= kOnsetPeakedOld;
+        }
+        if (struck) {
             inOnset = true;
             onsetPeak = share;
             if (sinceLatestOnset >= kCandidateCalls) {
@@ -953,14 +990,7 @@ void PitchTracker::Impl::followOnsets()
                 if (candidatePending) {
                     onsetLevel = lastLevel;
                     onsetPeriod = namedPeriod;
-                    // What sounded before: the loudest each bin was in the older analyses
-                    // kept (partials of strings a fourth apart beat against each other).
-                    for (std::size_t k = 0; k < bins; ++k) {
-                        float high = 0.0f;
-                        for (std::size_t i = 0; i < older; ++i)
-                            high = std::max(high, history[olderSlots[i] + k]);
-                        candidate[k] = high;
-                    }
+                    keepOlder();
                     candidatePeaked = peakedShare(candidate);
                 }
             }

@@ -1097,6 +1097,52 @@ private slots:
         QCOMPARE_GE(right, minRight);
     }
 
+    // A note dying away into pink noise 5 dB below its start. Once the note has faded,
+    // noise bins rising out of a null are no onset: no other note is named after them.
+    void noiseRiseIsNoOnset_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("drive");  // of a tanh clipper, 0 for none
+        QTest::addColumn<int>("maxWrong");  // over four noise seeds, of about 800 names
+
+        QTest::newRow("A3") << 220.0 << 0.0 << 1;
+        QTest::newRow("G4, overdriven") << 392.0 << 3.0 << 8;
+    }
+
+    void noiseRiseIsNoOnset()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, drive);
+        QFETCH(int, maxWrong);
+
+        const std::size_t onset = 2 * kWindow;
+        std::vector<float> note(onset + std::size_t(3.0 * kRate), 0.0f);
+        addHarmonics(note, onset, frequency, 12,
+                     [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        if (drive > 0.0) {
+            for (float &v : note)
+                v = float(std::tanh(drive * v) / drive);
+        }
+        const std::vector<float> start(note.begin() + std::ptrdiff_t(onset), note.begin() + std::ptrdiff_t(onset + 4800));
+
+        int wrong = 0;
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            std::mt19937 rng(seed);
+            const std::vector<float> noise = broadbandNoise(note.size(), true, rng);
+            const double scale = rms(start) * std::pow(10.0, -5.0 / 20.0) / rms(noise);
+            std::vector<float> x = note;
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] += float(noise[i] * scale);
+            tracker.reset();
+            for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+                const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+                if (end >= onset + std::size_t(0.1 * kRate) && r.frequency > 0.0f)
+                    wrong += semitonesOffOctaves(r.frequency, frequency) >= 0.5;
+            }
+        }
+        QCOMPARE_LE(wrong, maxWrong);
+    }
+
     // A guitar tuned a little off is still named by its nearest note.
     void detunedNoteNamesNearest_data()
     {
