@@ -789,9 +789,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
     // A string struck over a note named until the onset: the old note still fills most of
     // the window, but while the window grows louder with the new one and the power added
-    // names nothing yet, the old note is not named again.
-    if (candidatePending && struckSince(reading.amplitude, lastLevel) && onsetPeriod > 0.0f && period > 0.0f &&
-        pitchClassOf(float(rate / period)) == pitchClassOf(float(rate / onsetPeriod)))
+    // names nothing yet, the old note is not named again; over strings (the old sound
+    // kOldPeaked peaks), nor once the window is louder than before the onset, however
+    // slowly it grew (an overdriven string's clipped attack).
+    if (candidatePending && onsetPeriod > 0.0f && period > 0.0f &&
+        pitchClassOf(float(rate / period)) == pitchClassOf(float(rate / onsetPeriod)) &&
+        (struckSince(reading.amplitude, lastLevel) ||
+         (candidatePeaked >= kOldPeaked && struckSince(reading.amplitude, onsetLevel))))
         period = 0.0f;
     if (period > 0.0f) {
         const float f = float(rate / period);

@@ -97,6 +97,21 @@ void addPluck(std::vector<float> &x, double f, double level, double age, double 
     }
 }
 
+// Adds an overdriven note of `key` from `onset` on: six harmonics falling as 1/h through a
+// hard clipping curve, rising over `rise` seconds.
+void addOverdriven(std::vector<float> &x, std::size_t onset, int key, double level, double rise)
+{
+    const double f = midiHz(key);
+    for (std::size_t i = onset; i < x.size(); ++i) {
+        const double t = double(i - onset) / kRate;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h;
+        const double envelope = std::exp(-0.4 * t) * std::min(1.0, t / rise);
+        x[i] += float(level * std::tanh(4.0 * envelope * v));
+    }
+}
+
 // Pink noise (Paul Kellet's filter on Gaussian white noise from `rng`), or the white
 // noise itself when `pink` is false; unscaled.
 std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &rng)
@@ -570,6 +585,46 @@ private slots:
         QCOMPARE_GE(newerNamed, 22);  // of the 27 analyses from the onset on
     }
 
+    // Overdriven strings: clipped, the window grows louder only slowly as a string is
+    // struck over two left ringing, by less from one analysis to the next than a clean
+    // string's strike; once it is louder than before the onset the older notes are not
+    // named, beyond the first analyses.
+    void olderOverdrivenNotesAreNotNamedOverStrike_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+        QTest::addColumn<double>("level");    // of the newest; the others' is 0.3
+
+        QTest::newRow("B4 A#4 then F#2") << QList<int>{71, 70, 42} << 0.3;
+        QTest::newRow("B3 C4 then E2") << QList<int>{59, 60, 40} << 0.3;
+        QTest::newRow("C5 G#4 then E2") << QList<int>{72, 68, 40} << 0.4;
+        QTest::newRow("E5 F#3 then G2") << QList<int>{76, 54, 43} << 0.3;
+    }
+
+    void olderOverdrivenNotesAreNotNamedOverStrike()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(double, level);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + 2 * step;
+        std::vector<float> x(newest + kWindow + std::size_t(0.2 * kRate), 0.0f);
+        addOverdriven(x, kWindow, keys[0], 0.3, 0.003);
+        addOverdriven(x, kWindow + step, keys[1], 0.3, 0.003);
+        addOverdriven(x, newest, keys[2], level, 0.02);
+
+        int olderNamed = 0, newerNamed = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end <= newest || r.frequency <= 0.0f)
+                continue;
+            const long named = nearestKey(r.frequency);
+            olderNamed += (named - keys[0]) % 12 == 0 || (named - keys[1]) % 12 == 0;
+            newerNamed += (named - keys[2]) % 12 == 0;
+        }
+        QCOMPARE_LE(olderNamed, 3);
+        QCOMPARE_GE(newerNamed, 17);  // of the 26 analyses from the onset on
+    }
+
     // A low string struck through overdrive under two higher ones left ringing. Softer
     // than they are, the old strings fill most of the window and keep being named while
     // the power the new note added reads clearly; an overdriven string's dense series
@@ -601,21 +656,9 @@ private slots:
         const std::size_t step = std::size_t(kRate);
         const std::size_t newest = kWindow + 2 * step;
         std::vector<float> x(newest + step / 2, 0.0f);
-        // Six harmonics falling as 1/h through a hard clipping curve.
-        auto overdriven = [&](std::size_t onset, int key, double level, double rise) {
-            const double f = midiHz(key);
-            for (std::size_t i = onset; i < x.size(); ++i) {
-                const double t = double(i - onset) / kRate;
-                double v = 0.0;
-                for (int h = 1; h <= 6; ++h)
-                    v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h;
-                const double envelope = std::exp(-0.4 * t) * std::min(1.0, t / rise);
-                x[i] += float(level * std::tanh(4.0 * envelope * v));
-            }
-        };
-        overdriven(kWindow, keys[0], levels[0], 0.003);
-        overdriven(kWindow + step, keys[1], levels[1], 0.003);
-        overdriven(newest, keys[2], levels[2], attack);
+        addOverdriven(x, kWindow, keys[0], levels[0], 0.003);
+        addOverdriven(x, kWindow + step, keys[1], levels[1], 0.003);
+        addOverdriven(x, newest, keys[2], levels[2], attack);
 
         int judged = 0, right = 0;
         newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.085 * kRate), &right, &judged);
