@@ -686,6 +686,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     }
     // Over strings left ringing: when what the window names was mostly sounding before
     // the onset, the note struck since is named from the power it added.
+    float candidatePick = 0.0f;  // the period the power added since the pending onset names
     auto nameAdded = [&](const std::vector<float> &old, bool adopted, float oldPeaked) {
         if (!stream)
             return false;
@@ -699,6 +700,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         float freshTop = 0.0f;
         const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
         const int pickClass = pick > 0.0f ? pitchClassOf(float(rate / pick)) : -1;
+        if (!adopted)
+            candidatePick = pick;
         const bool namesPick = named && pickClass == namedClass;
         const bool oldPitched =
             pitched >= kOldPitched || (oldPeaked >= kOldPeaked && pitched >= kOldPitchedMin);
@@ -791,11 +794,15 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     // the window, but while the window grows louder with the new one and the power added
     // names nothing yet, the old note is not named again; over strings (the old sound
     // kOldPeaked peaks), nor once the window is louder than before the onset, however
-    // slowly it grew (an overdriven string's clipped attack).
-    if (candidatePending && onsetPeriod > 0.0f && period > 0.0f &&
-        pitchClassOf(float(rate / period)) == pitchClassOf(float(rate / onsetPeriod)) &&
+    // slowly it grew (an overdriven string's clipped attack), unless the power added
+    // reads the old note or a harmonic of it (a distorted string's own partials swelling
+    // as its attack settles).
+    const int onsetClass = onsetPeriod > 0.0f ? pitchClassOf(float(rate / onsetPeriod)) : -1;
+    const bool addedOwnPartials = candidatePick > 0.0f && (pitchClassOf(float(rate / candidatePick)) == onsetClass ||
+                                                           wholeMultiple(onsetPeriod, candidatePick) != 0);
+    if (candidatePending && onsetClass >= 0 && period > 0.0f && pitchClassOf(float(rate / period)) == onsetClass &&
         (struckSince(reading.amplitude, lastLevel) ||
-         (candidatePeaked >= kOldPeaked && struckSince(reading.amplitude, onsetLevel))))
+         (candidatePeaked >= kOldPeaked && struckSince(reading.amplitude, onsetLevel) && !addedOwnPartials)))
         period = 0.0f;
     if (period > 0.0f) {
         const float f = float(rate / period);
