@@ -259,15 +259,16 @@ constexpr float kOnsetPeakedOld = 0.9f;
 // kBurstRise louder than the one before it: a string struck adds to what rings, while in
 // a note ringing on an onset may be some of its own partials swelling, as a distorted
 // string's do); the onset is then followed for kFollowCalls analyses (also when the
-// window names the new note itself: the old strings may outlast it): while the window names a note that draws at least
-// kPlainOldMin of its harmonics' power from the old sound, and the old sound was mostly
-// that note's harmonics (kOldPitched, not noise) or, several strings ringing, mostly
-// peaks of the spectrum (kOldPeaked: standing kPeakAbove over the bins around them)
-// with the named note among them (kOldPitchedMin), the note struck since is named from
-// the power it added instead. Older strings only decay, so that is the new note's own
-// spectrum. So it is when the window names the common period of the old sound and a
-// note struck at one of its harmonics (the fifth above the octave of a ringing string):
-// the named period's other harmonics then keep kOwnHarmonicsOld of old power.
+// window names the new note itself: the old strings may outlast it): while the window
+// names a note that draws at least kPlainOldMin of its harmonics' power from the old
+// sound, and the old sound was mostly that note's harmonics (kOldPitched, not noise) or,
+// several strings ringing, mostly peaks of the spectrum (kOldPeaked: standing
+// kPeakAbove over the bins around them) with the named note among them
+// (kOldPitchedMin), the note struck since is named from the power it added instead.
+// Older strings only decay, so that is the new note's own spectrum. So it is when the
+// window names the common period of the old sound and a note struck at one of its
+// harmonics (the fifth above the octave of a ringing string): the named period's other
+// harmonics then keep kOwnHarmonicsOld of old power.
 constexpr std::size_t kSteadyCalls = 20;
 constexpr std::size_t kCandidateCalls = 10;
 constexpr float kBurstRise = 1.1f;
@@ -687,6 +688,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     // Over strings left ringing: when what the window names was mostly sounding before
     // the onset, the note struck since is named from the power it added.
     float candidatePick = 0.0f;  // the period the power added since the pending onset names
+    // Since the pending onset a string was struck over strings: the window has grown
+    // kBurstRise louder than before it, and the old sound was kOldPeaked peaks.
+    const bool struckOverStrings =
+        candidatePending && candidatePeaked >= kOldPeaked && struckSince(reading.amplitude, onsetLevel);
     auto nameAdded = [&](const std::vector<float> &old, bool adopted, float oldPeaked) {
         if (!stream)
             return false;
@@ -746,10 +751,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
         if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
-        const bool struckSinceOnset = struckSince(reading.amplitude, onsetLevel);
-        if (clear && !adopted && freshTop < (struckSinceOnset && oldPeaked >= kOldPeaked ? kStruckAdoptClarity : kAdoptClarity))
+        if (clear && !adopted && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
-        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 && !struckSinceOnset)
+        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
+            !struckSince(reading.amplitude, onsetLevel))
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
@@ -797,13 +802,15 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     // slowly it grew (an overdriven string's clipped attack), unless the power added
     // reads the old note or a harmonic of it (a distorted string's own partials swelling
     // as its attack settles).
-    const int onsetClass = onsetPeriod > 0.0f ? pitchClassOf(float(rate / onsetPeriod)) : -1;
-    const bool addedOwnPartials = candidatePick > 0.0f && (pitchClassOf(float(rate / candidatePick)) == onsetClass ||
-                                                           wholeMultiple(onsetPeriod, candidatePick) != 0);
-    if (candidatePending && onsetClass >= 0 && period > 0.0f && pitchClassOf(float(rate / period)) == onsetClass &&
-        (struckSince(reading.amplitude, lastLevel) ||
-         (candidatePeaked >= kOldPeaked && struckSince(reading.amplitude, onsetLevel) && !addedOwnPartials)))
-        period = 0.0f;
+    if (candidatePending && onsetPeriod > 0.0f && period > 0.0f) {
+        const int onsetClass = pitchClassOf(float(rate / onsetPeriod));
+        const bool addedOwnPartials =
+            candidatePick > 0.0f && (pitchClassOf(float(rate / candidatePick)) == onsetClass ||
+                                     wholeMultiple(onsetPeriod, candidatePick) != 0);
+        if (pitchClassOf(float(rate / period)) == onsetClass &&
+            (struckSince(reading.amplitude, lastLevel) || (struckOverStrings && !addedOwnPartials)))
+            period = 0.0f;
+    }
     if (period > 0.0f) {
         const float f = float(rate / period);
         if (f >= kMinFrequency * 0.97f && f <= kNamedTopHz) {
@@ -968,21 +975,26 @@ void PitchTracker::Impl::followOnsets()
                     clear += power[k] - high;
             }
         }
-        // What sounded before: the loudest each tapered bin was in the older analyses kept
-        // (partials of strings a fourth apart beat against each other).
+        // What sounded before, into the candidate (free while none is pending): the loudest
+        // each tapered bin was in the older analyses kept (partials of strings a fourth
+        // apart beat against each other), and the share of it in peaks; taken once.
+        float olderPeaked = -1.0f;
         auto keepOlder = [&] {
+            if (olderPeaked >= 0.0f)
+                return;
             for (std::size_t k = 0; k < bins; ++k) {
                 float high = 0.0f;
                 for (std::size_t i = 0; i < older; ++i)
                     high = std::max(high, history[olderSlots[i] + k]);
                 candidate[k] = high;
             }
+            olderPeaked = peakedShare(candidate);
         };
         const double share = all > 0.0 ? added / all : 0.0;
         bool struck = !inOnset && share >= kOnsetShare;
         if (struck && !candidatePending && !(clear >= kOnsetClearShare * all)) {
-            keepOlder();  // the candidate is free: none is pending
-            struck = peakedShare(candidate) >= kOnsetPeakedOld;
+            keepOlder();
+            struck = olderPeaked >= kOnsetPeakedOld;
         }
         if (struck) {
             inOnset = true;
@@ -1002,7 +1014,7 @@ void PitchTracker::Impl::followOnsets()
                     onsetLevel = lastLevel;
                     onsetPeriod = namedPeriod;
                     keepOlder();
-                    candidatePeaked = peakedShare(candidate);
+                    candidatePeaked = olderPeaked;
                 }
             }
         } else if (inOnset) {

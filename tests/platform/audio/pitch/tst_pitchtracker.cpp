@@ -137,6 +137,18 @@ std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &r
     return out;
 }
 
+// Adds pink noise (seeded with `seed`) `snr` dB below the first 100 ms of the note that
+// x holds from `onset` on.
+void addPinkNoiseBelow(std::vector<float> &x, std::size_t onset, double snr, unsigned seed)
+{
+    const std::vector<float> start(x.begin() + std::ptrdiff_t(onset), x.begin() + std::ptrdiff_t(onset + 4800));
+    std::mt19937 rng(seed);
+    const std::vector<float> noise = broadbandNoise(x.size(), true, rng);
+    const double scale = rms(start) * std::pow(10.0, -snr / 20.0) / rms(noise);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] += float(noise[i] * scale);
+}
+
 } // namespace
 
 class TestPitchTracker : public QObject {
@@ -198,6 +210,22 @@ class TestPitchTracker : public QObject {
                      qPrintable(QStringLiteral("an older note named, %1 Hz at %2 ms")
                                     .arg(r.frequency).arg(1000.0 * double(end - newest) / kRate)));
             *right += (named - keys.back()) % 12 == 0;
+        }
+    }
+
+    // Streams x, where the last of `keys` is struck at `newest` over the others, through
+    // the tracker at the tap's hop and counts the analyses after the strike that name an
+    // older note and the newest.
+    void countNamesAfterStrike(const std::vector<float> &x, const QList<int> &keys, std::size_t newest,
+                               int *olderNamed, int *newerNamed)
+    {
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end <= newest || r.frequency <= 0.0f)
+                continue;
+            const long named = nearestKey(r.frequency);
+            *olderNamed += std::any_of(keys.begin(), keys.end() - 1, [&](int k) { return (named - k) % 12 == 0; });
+            *newerNamed += (named - keys.back()) % 12 == 0;
         }
     }
 
@@ -573,14 +601,7 @@ private slots:
         addHarmonics(x, onset, midiHz(newer), 8, pluck);
 
         int olderNamed = 0, newerNamed = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end <= onset || r.frequency <= 0.0f)
-                continue;
-            const long named = nearestKey(r.frequency);
-            olderNamed += (named - older) % 12 == 0;
-            newerNamed += (named - newer) % 12 == 0;
-        }
+        countNamesAfterStrike(x, {older, newer}, onset, &olderNamed, &newerNamed);
         QCOMPARE_LE(olderNamed, 1);  // the first window, the new note only in its last 512 samples
         QCOMPARE_GE(newerNamed, 22);  // of the 27 analyses from the onset on
     }
@@ -613,14 +634,7 @@ private slots:
         addOverdriven(x, newest, keys[2], level, 0.02);
 
         int olderNamed = 0, newerNamed = 0;
-        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (end <= newest || r.frequency <= 0.0f)
-                continue;
-            const long named = nearestKey(r.frequency);
-            olderNamed += (named - keys[0]) % 12 == 0 || (named - keys[1]) % 12 == 0;
-            newerNamed += (named - keys[2]) % 12 == 0;
-        }
+        countNamesAfterStrike(x, keys, newest, &olderNamed, &newerNamed);
         QCOMPARE_LE(olderNamed, 3);
         QCOMPARE_GE(newerNamed, 17);  // of the 26 analyses from the onset on
     }
@@ -1120,12 +1134,7 @@ private slots:
                      [](int h, double t) { return 0.3 / h * std::exp(-0.3 * (1.0 + 0.3 * h) * t); });
         if (twelfthBelow > 0.0)
             addHarmonics(x, onset, frequency / 3.0, 1, [&](int, double t) { return twelfthBelow * std::exp(-0.5 * t); });
-        const std::vector<float> start(x.begin() + std::ptrdiff_t(onset), x.begin() + std::ptrdiff_t(onset + 4800));
-        std::mt19937 rng(11);
-        const std::vector<float> noise = broadbandNoise(x.size(), true, rng);
-        const double scale = rms(start) * std::pow(10.0, -snr / 20.0) / rms(noise);
-        for (std::size_t i = 0; i < x.size(); ++i)
-            x[i] += float(noise[i] * scale);
+        addPinkNoiseBelow(x, onset, snr, 11);
 
         int right = 0, wrong = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
@@ -1166,16 +1175,11 @@ private slots:
             for (float &v : note)
                 v = float(std::tanh(drive * v) / drive);
         }
-        const std::vector<float> start(note.begin() + std::ptrdiff_t(onset), note.begin() + std::ptrdiff_t(onset + 4800));
 
         int wrong = 0;
         for (unsigned seed = 1; seed <= 4; ++seed) {
-            std::mt19937 rng(seed);
-            const std::vector<float> noise = broadbandNoise(note.size(), true, rng);
-            const double scale = rms(start) * std::pow(10.0, -5.0 / 20.0) / rms(noise);
             std::vector<float> x = note;
-            for (std::size_t i = 0; i < x.size(); ++i)
-                x[i] += float(noise[i] * scale);
+            addPinkNoiseBelow(x, onset, 5.0, seed);
             tracker.reset();
             for (std::size_t end = kWindow; end <= x.size(); end += 512) {
                 const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
