@@ -311,6 +311,16 @@ constexpr float kFollowedOctaveClarity = 0.9f;
 // onset, and not while a newer onset waits to be followed.
 constexpr float kFollowedHarmonicOld = 0.45f;
 constexpr float kFollowedHarmonicShare = 0.1f;
+// The added power may read an overdriven string struck among others less clearly than
+// kAdoptClarity for as long as its attack lasts (what the subtraction leaves of its dense
+// series), but it reads the same note again and again, where what noise adds wanders:
+// kAdoptRepeats analyses in a row reading one pitch class, each at least
+// kRepeatedClarity with at most kFreshOldMax of its harmonics' power there before, take
+// the onset, once the window is kBurstRise louder than before it and the old sound was
+// kRepeatedPeaked peaks (strings, not a note fading into noise).
+constexpr std::size_t kAdoptRepeats = 3;
+constexpr float kRepeatedClarity = 0.55f;
+constexpr float kRepeatedPeaked = 0.2f;
 // A period named between two tones: its harmonics hold under kBetweenShare of the power.
 constexpr float kBetweenShare = 0.05f;
 
@@ -381,6 +391,8 @@ struct PitchTracker::Impl {
     std::size_t followedFor = 0;    // analyses since `before` was taken
     int followedClass = -1;         // pitch class last named from the added power
     int adoptedClass = -1;          // the first, when the onset was taken
+    int beforeClass = -1;           // the pitch class last named before that onset, -1 when none
+    float beforeLevel = 0.0f;       // the amplitude of the analysis before it
     bool inOnset = false;
     bool candidatePending = false;
     float candidatePeaked = 0.0f;   // peakedShare(candidate)
@@ -395,6 +407,10 @@ struct PitchTracker::Impl {
     std::size_t sinceLatestOnset = kCandidateCalls;  // analyses since it began, up to that
     float onsetLevel = 0.0f;        // that of the analysis before the candidate's onset
     float onsetPeriod = 0.0f;       // the period it named, 0 when none
+    int onsetNamedClass = -1;       // the pitch class last named before it, -1 when none
+    int candidateClass = -1;        // the pitch class the power added since reads steadily
+    std::size_t candidateRepeats = 0;  // analyses in a row reading it
+    int lastNamedClass = -1;        // the pitch class of the last note named
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
     float namedPeriod = 0.0f;       // the last analysis's period, 0 when it named nothing
     std::size_t namedRepeats = 0;   // analyses in a row naming it
@@ -705,8 +721,16 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         float freshTop = 0.0f;
         const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
         const int pickClass = pick > 0.0f ? pitchClassOf(float(rate / pick)) : -1;
-        if (!adopted)
+        const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
+        bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
+        if (!adopted) {
             candidatePick = pick;
+            const bool steady = clear && freshTop >= kRepeatedClarity;
+            candidateRepeats = steady ? (pickClass == candidateClass ? candidateRepeats + 1 : 1) : 0;
+            candidateClass = steady ? pickClass : -1;
+        }
+        const bool repeated = !adopted && candidateRepeats >= kAdoptRepeats && oldPeaked >= kRepeatedPeaked &&
+                              struckSince(reading.amplitude, onsetLevel);
         const bool namesPick = named && pickClass == namedClass;
         const bool oldPitched =
             pitched >= kOldPitched || (oldPeaked >= kOldPeaked && pitched >= kOldPitchedMin);
@@ -728,7 +752,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         // clearly: that note is named, unless a newer onset waits to be followed.
         const bool followedClear = adopted && !candidatePending && pickClass == followedClass &&
                                    freshTop >= kFollowedOctaveClarity && top < kMixedClarity;
-        if (named && !namesPick && (mostlyNew || !oldPitched) && !followedClear && !betweenTones()) {
+        // The window names the note named before the onset followed, grown louder since:
+        // that note is one of the old strings (overdriven ones, whose dense series is
+        // neither mostly one note's nor mostly peaks), under the note struck.
+        const bool namesNoteBefore = adopted && named && namedClass == beforeClass &&
+                                     struckSince(reading.amplitude, beforeLevel);
+        if (named && !namesPick && (mostlyNew || !oldPitched) && !namesNoteBefore && !followedClear &&
+            !betweenTones()) {
             // The window names a new note, or the old sound was no strings; unless the
             // window names the common period of the old sound and a note struck at one
             // of its harmonics: the named period's other harmonics are then mostly old.
@@ -736,8 +766,6 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             if (k == 0 || oldShare(old, period, nullptr, k) < kOwnHarmonicsOld)
                 return false;
         }
-        const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
-        bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
         const bool stillFollowed = adopted && pickClass == followedClass && freshTop >= kFollowedOctaveClarity;
         if (clear && !stillFollowed && float(rate / pick) <= loneToneTopHz) {
             // A lone overtone swelling (in a distorted note) is no new note: a string
@@ -749,9 +777,9 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
-        if (clear && !named && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
+        if (clear && !named && !repeated && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
             clear = false;
-        if (clear && !adopted && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
+        if (clear && !adopted && !repeated && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
         if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
             !struckSince(reading.amplitude, onsetLevel))
@@ -786,6 +814,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     if (candidatePending && nameAdded(candidate, false, candidatePeaked)) {
         before.swap(candidate);
         beforePeaked = candidatePeaked;
+        beforeClass = onsetNamedClass;
+        beforeLevel = onsetLevel;
         adoptedClass = followedClass;
         following = true;
         followedFor = 0;
@@ -818,6 +848,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             lastClarity = std::min(top, 1.0f);
         }
     }
+    if (reading.frequency > 0.0f)
+        lastNamedClass = pitchClassOf(reading.frequency);
     lastLevel = reading.amplitude;
     sinceNamed = reading.frequency > 0.0f ? 0 : std::min(sinceNamed + 1, kHistory);
     holdNote(reading.frequency > 0.0f && !inOnset ? period : 0.0f, reading.amplitude);
@@ -935,7 +967,8 @@ void PitchTracker::Impl::reset()
 {
     historyNext = historyCount = 0;
     following = inOnset = candidatePending = false;
-    followedClass = adoptedClass = -1;
+    followedClass = adoptedClass = beforeClass = onsetNamedClass = candidateClass = lastNamedClass = -1;
+    candidateRepeats = 0;
     sinceNamed = sinceOnset = sinceStruck = 0;
     sinceLatestOnset = kCandidateCalls;
     namedPeriod = 0.0f;
@@ -1013,6 +1046,9 @@ void PitchTracker::Impl::followOnsets()
                 if (candidatePending) {
                     onsetLevel = lastLevel;
                     onsetPeriod = namedPeriod;
+                    onsetNamedClass = lastNamedClass;
+                    candidateClass = -1;
+                    candidateRepeats = 0;
                     keepOlder();
                     candidatePeaked = olderPeaked;
                 }

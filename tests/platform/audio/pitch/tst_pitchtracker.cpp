@@ -681,6 +681,37 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
+    // A low string struck through overdrive under two as loud left ringing: the old
+    // strings' dense series are neither mostly one note's nor mostly peaks, and what the
+    // subtraction leaves of the new note reads it steadily but not clearly. It is named
+    // all the same, and the older notes are not.
+    void overdrivenLowNoteStruckUnderAsLoudOnes_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+
+        QTest::newRow("G3 E3 then G#2") << QList<int>{55, 52, 44};
+        QTest::newRow("B3 D4 then E2") << QList<int>{59, 62, 40};
+        QTest::newRow("F#3 C#3 then G#2") << QList<int>{54, 49, 44};
+    }
+
+    void overdrivenLowNoteStruckUnderAsLoudOnes()
+    {
+        QFETCH(QList<int>, keys);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + 2 * step;
+        std::vector<float> x(newest + step / 2, 0.0f);
+        addOverdriven(x, kWindow, keys[0], 0.3, 0.003);
+        addOverdriven(x, kWindow + step, keys[1], 0.3, 0.003);
+        addOverdriven(x, newest, keys[2], 0.3, 0.02);
+
+        int judged = 0, right = 0;
+        newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.1 * kRate), &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(right, judged * 2 / 3);
+    }
+
     // A note struck at the third harmonic of a string left ringing, named from the power
     // it added since its onset. An overdriven string's partials swell and fade: the power
     // added then holds some of the old string's series as well, and its clearest period
