@@ -313,13 +313,16 @@ constexpr float kFollowedHarmonicOld = 0.45f;
 constexpr float kFollowedHarmonicShare = 0.1f;
 // The added power may read an overdriven string struck among others less clearly than
 // kAdoptClarity for as long as its attack lasts (what the subtraction leaves of its dense
-// series), but it reads the same note again and again, where what noise adds wanders:
-// kAdoptRepeats analyses in a row reading one pitch class, each at least
-// kRepeatedClarity with at most kFreshOldMax of its harmonics' power there before, take
-// the onset, once the window is kBurstRise louder than before it and the old sound was
-// kRepeatedPeaked peaks (strings, not a note fading into noise).
+// series), or find more than kFreshOldMax of the new note's harmonics' power there before
+// (a ringing string loud on one of them, as an E6 on a C4's fifth), but it reads the same
+// note again and again, where what noise adds wanders: kAdoptRepeats analyses in a row
+// reading one pitch class, each at least kRepeatedClarity with at most kFreshOldMax (or,
+// another note than the one named before the onset, kRepeatedOldMax) of its harmonics'
+// power there before, take the onset, once the window is kBurstRise louder than before
+// it and the old sound was kRepeatedPeaked peaks (strings, not a note fading into noise).
 constexpr std::size_t kAdoptRepeats = 3;
 constexpr float kRepeatedClarity = 0.55f;
+constexpr float kRepeatedOldMax = 0.8f;
 constexpr float kRepeatedPeaked = 0.2f;
 // A period named between two tones: its harmonics hold under kBetweenShare of the power.
 constexpr float kBetweenShare = 0.05f;
@@ -725,12 +728,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
         if (!adopted) {
             candidatePick = pick;
-            const bool steady = clear && freshTop >= kRepeatedClarity;
+            const bool steady = pick > 0.0f && float(rate / pick) <= kMaxFrequency && freshTop >= kRepeatedClarity &&
+                                pickOld <= (pickClass == onsetNamedClass ? kFreshOldMax : kRepeatedOldMax);
             candidateRepeats = steady ? (pickClass == candidateClass ? candidateRepeats + 1 : 1) : 0;
             candidateClass = steady ? pickClass : -1;
         }
         const bool repeated = !adopted && candidateRepeats >= kAdoptRepeats && oldPeaked >= kRepeatedPeaked &&
                               struckSince(reading.amplitude, onsetLevel);
+        clear = clear || repeated;
         const bool namesPick = named && pickClass == namedClass;
         const bool oldPitched =
             pitched >= kOldPitched || (oldPeaked >= kOldPeaked && pitched >= kOldPitchedMin);

@@ -712,6 +712,34 @@ private slots:
         QCOMPARE_GE(right, judged * 2 / 3);
     }
 
+    // A low string struck through overdrive under louder ones, one of them ringing at its
+    // fifth harmonic: most of the power at the new note's harmonics was there before it,
+    // yet the power added reads it steadily, and it is named.
+    void overdrivenNoteUnderRingingHarmonic_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+
+        QTest::newRow("G3 D6 then A#3") << QList<int>{55, 86, 58};
+        QTest::newRow("D#4 A#5 then F#3") << QList<int>{63, 82, 54};
+    }
+
+    void overdrivenNoteUnderRingingHarmonic()
+    {
+        QFETCH(QList<int>, keys);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + 2 * step;
+        std::vector<float> x(newest + step / 2, 0.0f);
+        addOverdriven(x, kWindow, keys[0], 0.4, 0.003);
+        addOverdriven(x, kWindow + step, keys[1], 0.4, 0.003);
+        addOverdriven(x, newest, keys[2], 0.25, 0.02);
+
+        int olderNamed = 0, newerNamed = 0;
+        countNamesAfterStrike(x, keys, newest + std::size_t(0.1 * kRate), &olderNamed, &newerNamed);
+        QCOMPARE_LE(olderNamed, 9);
+        QCOMPARE_GE(newerNamed, 26);  // of the 38 analyses from 100 ms after the strike on
+    }
+
     // A note struck at the third harmonic of a string left ringing, named from the power
     // it added since its onset. An overdriven string's partials swell and fade: the power
     // added then holds some of the old string's series as well, and its clearest period
