@@ -396,6 +396,7 @@ struct PitchTracker::Impl {
     int adoptedClass = -1;          // the first, when the onset was taken
     int beforeClass = -1;           // the pitch class last named before that onset, -1 when none
     float beforeLevel = 0.0f;       // the amplitude of the analysis before it
+    bool beforeStruck = false;      // the window had grown kBurstRise louder than that when taken
     bool inOnset = false;
     bool candidatePending = false;
     float candidatePeaked = 0.0f;   // peakedShare(candidate)
@@ -805,8 +806,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
                 }
             }
         }
-        if (!clear)
+        if (!clear) {
+            // The window reads the old strings and the power added names nothing any
+            // more (the note struck has faded under them): while a string struck is
+            // followed, the older note is not named again.
+            if (adopted && beforeStruck && named && !namesPick && plainOld >= kPlainOldMin && oldPitched)
+                period = 0.0f;
             return false;
+        }
         // A window that names the note struck itself keeps its own reading; the onset is
         // followed all the same, for the strings left ringing may outlast it.
         if (!namesPick) {
@@ -821,6 +828,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         beforePeaked = candidatePeaked;
         beforeClass = onsetNamedClass;
         beforeLevel = onsetLevel;
+        beforeStruck = struckSince(reading.amplitude, onsetLevel);
         adoptedClass = followedClass;
         following = true;
         followedFor = 0;

@@ -529,6 +529,39 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
+    // A note struck over two low strings left ringing dies away long before they do:
+    // once it has faded under them, nothing is named rather than an older note.
+    void olderNoteIsNotNamedAsNewestFades_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+
+        QTest::newRow("G2 C#3 then D4") << QList<int>{43, 49, 62};
+        QTest::newRow("A2 D#3 then E4") << QList<int>{45, 51, 64};
+        QTest::newRow("G3 A#3 then D5") << QList<int>{55, 58, 74};
+    }
+
+    void olderNoteIsNotNamedAsNewestFades()
+    {
+        QFETCH(QList<int>, keys);
+
+        const std::size_t step = std::size_t(kRate);
+        const std::size_t newest = kWindow + 2 * step;
+        std::vector<float> x(newest + step, 0.0f);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const std::size_t from = kWindow + step * std::size_t(i);
+            std::vector<float> note(x.size() - from, 0.0f);
+            addPluck(note, midiHz(keys[i]), 0.3, double(note.size()) / kRate, i == keys.size() - 1 ? 3.0 : 0.3);
+            for (std::size_t j = 0; j < note.size(); ++j)
+                x[from + j] += note[j];
+        }
+
+        int judged = 0, right = 0;
+        newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.1 * kRate) + kWindow, &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(right, judged / 4);
+    }
+
     // A note struck over mains hum (50 Hz and its harmonics) as loud as it or louder: a
     // buzzing amplifier. The hum alone is no note; once the note is struck it is named,
     // and nothing else is.
