@@ -708,10 +708,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     // Over strings left ringing: when what the window names was mostly sounding before
     // the onset, the note struck since is named from the power it added.
     float candidatePick = 0.0f;  // the period the power added since the pending onset names
-    // Since the pending onset a string was struck over strings: the window has grown
-    // kBurstRise louder than before it, and the old sound was kOldPeaked peaks.
-    const bool struckOverStrings =
-        candidatePending && candidatePeaked >= kOldPeaked && struckSince(reading.amplitude, onsetLevel);
+    // The window has grown kBurstRise louder than before the pending onset; a string was
+    // struck over strings when the old sound was kOldPeaked peaks as well.
+    const bool struckSinceOnset = candidatePending && struckSince(reading.amplitude, onsetLevel);
+    const bool struckOverStrings = struckSinceOnset && candidatePeaked >= kOldPeaked;
     auto nameAdded = [&](const std::vector<float> &old, bool adopted, float oldPeaked) {
         if (!stream)
             return false;
@@ -726,16 +726,17 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
         const int pickClass = pick > 0.0f ? pitchClassOf(float(rate / pick)) : -1;
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
-        bool clear = pick > 0.0f && float(rate / pick) <= kMaxFrequency && pickOld <= kFreshOldMax;
+        const bool inRange = pick > 0.0f && float(rate / pick) <= kMaxFrequency;
+        bool clear = inRange && pickOld <= kFreshOldMax;
         if (!adopted) {
             candidatePick = pick;
-            const bool steady = pick > 0.0f && float(rate / pick) <= kMaxFrequency && freshTop >= kRepeatedClarity &&
+            const bool steady = inRange && freshTop >= kRepeatedClarity &&
                                 pickOld <= (pickClass == onsetNamedClass ? kFreshOldMax : kRepeatedOldMax);
             candidateRepeats = steady ? (pickClass == candidateClass ? candidateRepeats + 1 : 1) : 0;
             candidateClass = steady ? pickClass : -1;
         }
-        const bool repeated = !adopted && candidateRepeats >= kAdoptRepeats && oldPeaked >= kRepeatedPeaked &&
-                              struckSince(reading.amplitude, onsetLevel);
+        const bool repeated =
+            !adopted && candidateRepeats >= kAdoptRepeats && oldPeaked >= kRepeatedPeaked && struckSinceOnset;
         clear = clear || repeated;
         const bool namesPick = named && pickClass == namedClass;
         const bool oldPitched =
@@ -787,8 +788,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             clear = false;
         if (clear && !adopted && !repeated && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
-        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 &&
-            !struckSince(reading.amplitude, onsetLevel))
+        if (clear && !adopted && onsetPeriod > 0.0f && wholeMultiple(onsetPeriod, pick) != 0 && !struckSinceOnset)
             clear = false;
         if (clear && adopted && namesPick)
             clear = false;  // the window itself names the note followed
@@ -828,7 +828,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         beforePeaked = candidatePeaked;
         beforeClass = onsetNamedClass;
         beforeLevel = onsetLevel;
-        beforeStruck = struckSince(reading.amplitude, onsetLevel);
+        beforeStruck = struckSinceOnset;
         adoptedClass = followedClass;
         following = true;
         followedFor = 0;

@@ -112,6 +112,20 @@ void addOverdriven(std::vector<float> &x, std::size_t onset, int key, double lev
     }
 }
 
+// Three overdriven strings struck a second apart from kWindow on, at `levels`, the last
+// (at kLastStrike) rising over `attack` seconds and sounding for `after` samples, the
+// others over 3 ms.
+constexpr std::size_t kLastStrike = kWindow + 2 * std::size_t(kRate);
+std::vector<float> overdrivenStrikes(const QList<int> &keys, const QList<double> &levels, double attack,
+                                     std::size_t after)
+{
+    std::vector<float> x(kLastStrike + after, 0.0f);
+    addOverdriven(x, kWindow, keys[0], levels[0], 0.003);
+    addOverdriven(x, kWindow + std::size_t(kRate), keys[1], levels[1], 0.003);
+    addOverdriven(x, kLastStrike, keys[2], levels[2], attack);
+    return x;
+}
+
 // Pink noise (Paul Kellet's filter on Gaussian white noise from `rng`), or the white
 // noise itself when `pink` is false; unscaled.
 std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &rng)
@@ -547,13 +561,9 @@ private slots:
         const std::size_t step = std::size_t(kRate);
         const std::size_t newest = kWindow + 2 * step;
         std::vector<float> x(newest + step, 0.0f);
-        for (qsizetype i = 0; i < keys.size(); ++i) {
-            const std::size_t from = kWindow + step * std::size_t(i);
-            std::vector<float> note(x.size() - from, 0.0f);
-            addPluck(note, midiHz(keys[i]), 0.3, double(note.size()) / kRate, i == keys.size() - 1 ? 3.0 : 0.3);
-            for (std::size_t j = 0; j < note.size(); ++j)
-                x[from + j] += note[j];
-        }
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            addPluck(x, midiHz(keys[i]), 0.3, double(x.size() - kWindow - step * std::size_t(i)) / kRate,
+                     i == keys.size() - 1 ? 3.0 : 0.3);
 
         int judged = 0, right = 0;
         newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.1 * kRate) + kWindow, &right, &judged);
@@ -659,15 +669,9 @@ private slots:
         QFETCH(QList<int>, keys);
         QFETCH(double, level);
 
-        const std::size_t step = std::size_t(kRate);
-        const std::size_t newest = kWindow + 2 * step;
-        std::vector<float> x(newest + kWindow + std::size_t(0.2 * kRate), 0.0f);
-        addOverdriven(x, kWindow, keys[0], 0.3, 0.003);
-        addOverdriven(x, kWindow + step, keys[1], 0.3, 0.003);
-        addOverdriven(x, newest, keys[2], level, 0.02);
-
+        const auto x = overdrivenStrikes(keys, {0.3, 0.3, level}, 0.02, kWindow + std::size_t(0.2 * kRate));
         int olderNamed = 0, newerNamed = 0;
-        countNamesAfterStrike(x, keys, newest, &olderNamed, &newerNamed);
+        countNamesAfterStrike(x, keys, kLastStrike, &olderNamed, &newerNamed);
         QCOMPARE_LE(olderNamed, 3);
         QCOMPARE_GE(newerNamed, 17);  // of the 26 analyses from the onset on
     }
@@ -700,15 +704,9 @@ private slots:
         QFETCH(QList<double>, levels);
         QFETCH(double, attack);
 
-        const std::size_t step = std::size_t(kRate);
-        const std::size_t newest = kWindow + 2 * step;
-        std::vector<float> x(newest + step / 2, 0.0f);
-        addOverdriven(x, kWindow, keys[0], levels[0], 0.003);
-        addOverdriven(x, kWindow + step, keys[1], levels[1], 0.003);
-        addOverdriven(x, newest, keys[2], levels[2], attack);
-
+        const auto x = overdrivenStrikes(keys, levels, attack, std::size_t(kRate / 2));
         int judged = 0, right = 0;
-        newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.085 * kRate), &right, &judged);
+        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.085 * kRate), &right, &judged);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE_GE(right, judged * 9 / 10);
@@ -731,15 +729,9 @@ private slots:
     {
         QFETCH(QList<int>, keys);
 
-        const std::size_t step = std::size_t(kRate);
-        const std::size_t newest = kWindow + 2 * step;
-        std::vector<float> x(newest + step / 2, 0.0f);
-        addOverdriven(x, kWindow, keys[0], 0.3, 0.003);
-        addOverdriven(x, kWindow + step, keys[1], 0.3, 0.003);
-        addOverdriven(x, newest, keys[2], 0.3, 0.02);
-
+        const auto x = overdrivenStrikes(keys, {0.3, 0.3, 0.3}, 0.02, std::size_t(kRate / 2));
         int judged = 0, right = 0;
-        newestNamedOverOlder(x, keys, newest, newest + std::size_t(0.1 * kRate), &right, &judged);
+        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.1 * kRate), &right, &judged);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE_GE(right, judged * 2 / 3);
@@ -760,15 +752,9 @@ private slots:
     {
         QFETCH(QList<int>, keys);
 
-        const std::size_t step = std::size_t(kRate);
-        const std::size_t newest = kWindow + 2 * step;
-        std::vector<float> x(newest + step / 2, 0.0f);
-        addOverdriven(x, kWindow, keys[0], 0.4, 0.003);
-        addOverdriven(x, kWindow + step, keys[1], 0.4, 0.003);
-        addOverdriven(x, newest, keys[2], 0.25, 0.02);
-
+        const auto x = overdrivenStrikes(keys, {0.4, 0.4, 0.25}, 0.02, std::size_t(kRate / 2));
         int olderNamed = 0, newerNamed = 0;
-        countNamesAfterStrike(x, keys, newest + std::size_t(0.1 * kRate), &olderNamed, &newerNamed);
+        countNamesAfterStrike(x, keys, kLastStrike + std::size_t(0.1 * kRate), &olderNamed, &newerNamed);
         QCOMPARE_LE(olderNamed, 9);
         QCOMPARE_GE(newerNamed, 26);  // of the 38 analyses from 100 ms after the strike on
     }
