@@ -327,6 +327,17 @@ constexpr float kRepeatedPeaked = 0.2f;
 // A period named between two tones: its harmonics hold under kBetweenShare of the power.
 constexpr float kBetweenShare = 0.05f;
 
+// A guitar tuned as a whole off A440 (tuned by ear to itself, or drifted): notes are
+// named on its own tuning, which the notes it holds show. A plucked string sounds sharp
+// as it is struck and settles over a tenth of a second or so; on a guitar tuned sharp
+// its attacks would otherwise name the note above. The tuning moves by 1/kTuningCalls
+// of each held note's offset from the nearest semitone per analysis (a settled reading
+// of kTuningClarity, no attack, no string followed under ringing ones), within
+// kTuningMaxCents of A440: halfway between two semitones no guitar's tuning can be told.
+constexpr double kTuningCalls = 200.0;
+constexpr float kTuningClarity = 0.9f;
+constexpr double kTuningMaxCents = 40.0;
+
 int pitchClassOf(float hz)
 {
     const long midi = std::lround(69.0 + 12.0 * std::log2(double(hz) / 440.0));
@@ -405,6 +416,8 @@ struct PitchTracker::Impl {
     std::size_t sinceNamed = 0;     // analyses since one was last named
     std::size_t sinceOnset = 0;     // analyses since the latest onset began
     int heldClass = -1;             // pitch class of the note held (see kHeldAfter), -1 when none
+    double tuningCents = 0.0;       // the guitar's tuning against A440 (see kTuningCalls)
+    float tuningRatio = 1.0f;       // the same as a ratio of frequencies
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
     float lastLevel = 0.0f;         // the previous analysis's amplitude
     float latestOnsetLevel = 0.0f;  // that of the analysis before the latest onset
@@ -529,6 +542,9 @@ struct PitchTracker::Impl {
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower, bool settling,
                      float *top, int held = -1, bool added = false);
     void holdNote(float period, float amplitude);
+    void followTuning(float period, float clarity);
+    // The pitch class of hz on the guitar's own tuning.
+    int classOf(float hz) const { return pitchClassOf(hz / tuningRatio); }
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
     // harmonic h of rate / period up to topBin.
@@ -688,13 +704,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         period = withheldPeriod;
         top = withheldTop;
     }
-    if (cleared && heldClass >= 0 && !(period > 0.0f && pitchClassOf(float(rate / period)) == heldClass)) {
+    if (cleared && heldClass >= 0 && !(period > 0.0f && classOf(float(rate / period)) == heldClass)) {
         spectrumFromPower();
         cleared = false;
         nsdfOf(n);
         period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
     }
-    const int chosenClass = period > 0.0f ? pitchClassOf(float(rate / period)) : -1;
+    const int chosenClass = period > 0.0f ? classOf(float(rate / period)) : -1;
     if (heldClass >= 0 && chosenClass >= 0 && chosenClass != heldClass) {
         otherRepeats = chosenClass == otherClass ? otherRepeats + 1 : 1;
         otherClass = chosenClass;
@@ -716,7 +732,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (!stream)
             return false;
         const bool named = period > 0.0f;
-        const int namedClass = named ? pitchClassOf(float(rate / period)) : -1;
+        const int namedClass = named ? classOf(float(rate / period)) : -1;
         if (adopted && named && namedClass == followedClass)
             return false;  // the window itself names the note followed
         float pitched = 0.0f;
@@ -724,7 +740,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         const bool mostlyNew = named && plainOld < kPlainOldMin;
         float freshTop = 0.0f;
         const float pick = freshPeriod(old, lags, &freshTop, !mostlyNew);
-        const int pickClass = pick > 0.0f ? pitchClassOf(float(rate / pick)) : -1;
+        const int pickClass = pick > 0.0f ? classOf(float(rate / pick)) : -1;
         const float pickOld = pick > 0.0f ? oldShare(old, pick) : 1.0f;
         const bool inRange = pick > 0.0f && float(rate / pick) <= kMaxFrequency;
         bool clear = inRange && pickOld <= kFreshOldMax;
@@ -795,7 +811,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         if (!clear && adopted && named && !candidatePending && followedClass == adoptedClass) {
             for (std::size_t k = 2; k <= kHeldHarmonicMax; ++k) {
                 const float harmonic = period / float(k);
-                if (float(rate / harmonic) > kMaxFrequency || pitchClassOf(float(rate / harmonic)) != followedClass)
+                if (float(rate / harmonic) > kMaxFrequency || classOf(float(rate / harmonic)) != followedClass)
                     continue;
                 float series = 0.0f;
                 const float shared = harmonicPower(tapered.data(), period, k, &series);
@@ -846,11 +862,11 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     // reads the old note or a harmonic of it (a distorted string's own partials swelling
     // as its attack settles).
     if (candidatePending && onsetPeriod > 0.0f && period > 0.0f) {
-        const int onsetClass = pitchClassOf(float(rate / onsetPeriod));
+        const int onsetClass = classOf(float(rate / onsetPeriod));
         const bool addedOwnPartials =
-            candidatePick > 0.0f && (pitchClassOf(float(rate / candidatePick)) == onsetClass ||
+            candidatePick > 0.0f && (classOf(float(rate / candidatePick)) == onsetClass ||
                                      wholeMultiple(onsetPeriod, candidatePick) != 0);
-        if (pitchClassOf(float(rate / period)) == onsetClass &&
+        if (classOf(float(rate / period)) == onsetClass &&
             (struckSince(reading.amplitude, lastLevel) || (struckOverStrings && !addedOwnPartials)))
             period = 0.0f;
     }
@@ -861,11 +877,15 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             lastClarity = std::min(top, 1.0f);
         }
     }
-    if (reading.frequency > 0.0f)
-        lastNamedClass = pitchClassOf(reading.frequency);
+    const bool named = reading.frequency > 0.0f;
+    if (named)
+        lastNamedClass = classOf(reading.frequency);
     lastLevel = reading.amplitude;
-    sinceNamed = reading.frequency > 0.0f ? 0 : std::min(sinceNamed + 1, kHistory);
-    holdNote(reading.frequency > 0.0f && !inOnset ? period : 0.0f, reading.amplitude);
+    sinceNamed = named ? 0 : std::min(sinceNamed + 1, kHistory);
+    holdNote(named && !inOnset ? period : 0.0f, reading.amplitude);
+    if (named && !attack && !following)
+        followTuning(period, lastClarity);
+    reading.frequency /= tuningRatio;
     return reading;
 }
 
@@ -971,11 +991,23 @@ void PitchTracker::Impl::holdNote(float period, float amplitude)
     namedRepeats = same ? namedRepeats + 1 : period > 0.0f ? 1 : 0;
     namedPeriod = period;
     if (heldClass < 0 && namedRepeats >= kHeldAfter && sinceStruck >= kSteadyCalls) {
-        heldClass = pitchClassOf(float(rate) / period);
+        heldClass = classOf(float(rate) / period);
         heldLevel = amplitude;
     }
 }
 
+// Moves the guitar's tuning towards the held note's, read once it has held one period.
+void PitchTracker::Impl::followTuning(float period, float clarity)
+{
+    if (heldClass < 0 || namedRepeats < 2 || clarity < kTuningClarity || classOf(float(rate) / period) != heldClass)
+        return;
+    const double cents = 1200.0 * std::log2(rate / double(period) / 440.0) - tuningCents;
+    const double offset = cents - 100.0 * std::round(cents / 100.0);
+    tuningCents = std::clamp(tuningCents + offset / kTuningCalls, -kTuningMaxCents, kTuningMaxCents);
+    tuningRatio = float(std::exp2(tuningCents / 1200.0));
+}
+
+// The guitar's tuning is kept: it is the same guitar after a pause.
 void PitchTracker::Impl::reset()
 {
     historyNext = historyCount = 0;
@@ -1241,7 +1273,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // followed, unless the period names the note named before the onset (its own
     // partials then swell, and the period is that note's).
     const bool loneLowWeighed =
-        added ? !(onsetPeriod > 0.0f && pitchClassOf(float(rate) / period) == pitchClassOf(float(rate) / onsetPeriod))
+        added ? !(onsetPeriod > 0.0f && classOf(float(rate) / period) == classOf(float(rate) / onsetPeriod))
               : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
     if (taken == 0 && loneLowWeighed) {
         takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
@@ -1256,12 +1288,12 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     }
 
     // A pick at a whole fraction of the held note (see kHeldAfter) while that note sounds.
-    if (held >= 0 && pitchClassOf(float(rate) / period) != held) {
+    if (held >= 0 && classOf(float(rate) / period) != held) {
         const Peak *best = nullptr;
         std::size_t bestK = 0;
         for (const Peak *p = peaks; p < peaks + count; ++p) {
             const std::size_t k = wholeMultiple(float(p->lag), period, kHeldTolerance);
-            if (k != 0 && k <= kHeldHarmonicMax && pitchClassOf(float(rate) / float(p->lag)) == held &&
+            if (k != 0 && k <= kHeldHarmonicMax && classOf(float(rate) / float(p->lag)) == held &&
                 (!best || p->value > best->value)) {
                 best = p;
                 bestK = k;

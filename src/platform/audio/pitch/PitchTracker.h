@@ -8,7 +8,9 @@ namespace tonewise::audio {
 
 struct PitchReading {
     float amplitude = 0.0f;  // RMS of the window after its mean is removed, on a -1..1 scale
-    float frequency = 0.0f;  // Hz, or 0 when the window has no clear pitch
+    // Hz, or 0 when the window has no clear pitch. On a guitar tuned as a whole a little
+    // off A440, as the guitar would sound tuned to A440 (see PitchTracker).
+    float frequency = 0.0f;
 };
 
 // McLeod Pitch Method: normalized square difference function computed through an
@@ -37,6 +39,11 @@ struct PitchReading {
 // it decays, a pick at a whole fraction of it (a harmonic outlasting the rest) names the
 // held note, and another note read faintly is not named at once (nor at all once the
 // sound has mostly died away). Call reset() when the stream is interrupted.
+//
+// The notes held also show how the guitar as a whole is tuned against A440 (by ear to
+// itself, or drifted), within 40 cents either way; frequencies are given on that tuning
+// (as the guitar would sound tuned to A440), so a note is named as the string's note
+// although a plucked string sounds sharper as it is struck. reset() keeps the tuning.
 //
 // All buffers and FFT plans are made in the constructor; analyze() neither allocates
 // nor locks, so it can run on a real-time audio thread. An instance is not
@@ -81,7 +88,8 @@ public:
         return analyze(std::span<const float>(samples, count));
     }
 
-    // Forgets what earlier analyses heard (the stream was interrupted).
+    // Forgets what earlier analyses heard (the stream was interrupted), but for the
+    // guitar's tuning.
     void reset();
 
     double sampleRate() const;

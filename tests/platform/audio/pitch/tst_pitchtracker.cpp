@@ -126,6 +126,22 @@ std::vector<float> overdrivenStrikes(const QList<int> &keys, const QList<double>
     return x;
 }
 
+// Adds a plucked note of f from `onset` on that sounds `glide` cents sharp as it is struck
+// and settles over about 150 ms, as a plucked string does: six harmonics falling as 1/h,
+// dying away at 1.5 per second.
+void addSharpAttackPluck(std::vector<float> &x, std::size_t onset, double f, double glide)
+{
+    double phase = 0.0;
+    for (std::size_t i = onset; i < x.size(); ++i) {
+        const double t = double(i - onset) / kRate;
+        double v = 0.0;
+        for (int h = 1; h <= 6; ++h)
+            v += std::sin(h * phase + 0.3 * h) / h;
+        x[i] += float(0.3 * std::min(1.0, t / 0.003) * std::exp(-1.5 * t) * v);
+        phase += 2.0 * std::numbers::pi * f * std::pow(2.0, glide * std::exp(-t / 0.15) / 1200.0) / kRate;
+    }
+}
+
 // Pink noise (Paul Kellet's filter on Gaussian white noise from `rng`), or the white
 // noise itself when `pink` is false; unscaled.
 std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &rng)
@@ -1266,6 +1282,54 @@ private slots:
             }
         }
         QCOMPARE_LE(wrong, maxWrong);
+    }
+
+    // A guitar tuned as a whole sharp of A440: its strings' attacks, sharper still, are
+    // named as the strings' notes once the notes held have shown how it is tuned.
+    void guitarTunedSharpIsNamedAtAttacks_data()
+    {
+        QTest::addColumn<double>("tuning");  // cents
+        QTest::addColumn<QList<int>>("keys");
+
+        QTest::newRow("+30 cents, low strings") << 30.0 << QList<int>{45, 40, 43, 47, 41, 44};
+        QTest::newRow("+30 cents, high strings") << 30.0 << QList<int>{64, 69, 62, 71, 66, 60};
+        QTest::newRow("+40 cents") << 40.0 << QList<int>{52, 57, 48, 55, 50, 59};
+    }
+
+    void guitarTunedSharpIsNamedAtAttacks()
+    {
+        QFETCH(double, tuning);
+        QFETCH(QList<int>, keys);
+
+        // A note every two seconds; the attacks of the last three are judged from 30 ms on
+        // (the first analyses read a period or two of the string over the one before it).
+        const auto every = std::size_t(2.0 * kRate);
+        std::vector<float> x(kWindow + every * std::size_t(keys.size()), 0.0f);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const double f = midiHz(keys[i]) * std::pow(2.0, tuning / 1200.0);
+            addSharpAttackPluck(x, kWindow + every * std::size_t(i), f, 35.0);
+        }
+
+        PitchTracker guitar{kRate, kWindow};
+        int named = 0;
+        float settled = 0.0f;
+        for (std::size_t end = kWindow + 512; end <= x.size(); end += 512) {
+            const PitchReading r = guitar.analyze(x.data() + end - kWindow, kWindow);
+            if (r.frequency > 0.0f)
+                settled = r.frequency;
+            const std::size_t note = std::min<std::size_t>((end - kWindow - 1) / every, keys.size() - 1);
+            const std::size_t sinceOnset = end - kWindow - every * note;
+            if (note + 3 < std::size_t(keys.size()) || sinceOnset < std::size_t(0.03 * kRate) ||
+                sinceOnset > std::size_t(0.25 * kRate) || r.frequency <= 0.0f)
+                continue;
+            ++named;
+            QVERIFY2((nearestKey(r.frequency) - keys[note]) % 12 == 0,
+                     qPrintable(QStringLiteral("%1 Hz for MIDI %2 at %3 ms")
+                                    .arg(r.frequency).arg(keys[note]).arg(1000.0 * double(sinceOnset) / kRate)));
+        }
+        QCOMPARE_GE(named, 3 * 15);
+        // The last note, settled, is given as the guitar would sound tuned to A440.
+        QCOMPARE_LT(std::fabs(cents(settled, midiHz(keys.back()))), 8.0);
     }
 
     // A guitar tuned a little off is still named by its nearest note.
