@@ -996,7 +996,7 @@ void PitchTracker::Impl::holdNote(float period, float amplitude)
     }
 }
 
-// Moves the guitar's tuning towards the held note's, read once it has held one period.
+// Moves the guitar's tuning towards that of the held note while its period is named again.
 void PitchTracker::Impl::followTuning(float period, float clarity)
 {
     if (heldClass < 0 || namedRepeats < 2 || clarity < kTuningClarity || classOf(float(rate) / period) != heldClass)
