@@ -416,8 +416,7 @@ struct PitchTracker::Impl {
     std::size_t sinceNamed = 0;     // analyses since one was last named
     std::size_t sinceOnset = 0;     // analyses since the latest onset began
     int heldClass = -1;             // pitch class of the note held (see kHeldAfter), -1 when none
-    double tuningCents = 0.0;       // the guitar's tuning against A440 (see kTuningCalls)
-    float tuningRatio = 1.0f;       // the same as a ratio of frequencies
+    double tuningRatio = 1.0;       // the guitar's tuning against A440 (see kTuningCalls)
     float heldLevel = 0.0f;         // the window's amplitude when it was taken
     float lastLevel = 0.0f;         // the previous analysis's amplitude
     float latestOnsetLevel = 0.0f;  // that of the analysis before the latest onset
@@ -544,7 +543,7 @@ struct PitchTracker::Impl {
     void holdNote(float period, float amplitude);
     void followTuning(float period, float clarity);
     // The pitch class of hz on the guitar's own tuning.
-    int classOf(float hz) const { return pitchClassOf(hz / tuningRatio); }
+    int classOf(float hz) const { return pitchClassOf(float(hz / tuningRatio)); }
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
     // harmonic h of rate / period up to topBin.
@@ -885,7 +884,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     holdNote(named && !inOnset ? period : 0.0f, reading.amplitude);
     if (named && !attack && !following)
         followTuning(period, lastClarity);
-    reading.frequency /= tuningRatio;
+    reading.frequency = float(reading.frequency / tuningRatio);
     return reading;
 }
 
@@ -1001,10 +1000,11 @@ void PitchTracker::Impl::followTuning(float period, float clarity)
 {
     if (heldClass < 0 || namedRepeats < 2 || clarity < kTuningClarity || classOf(float(rate) / period) != heldClass)
         return;
-    const double cents = 1200.0 * std::log2(rate / double(period) / 440.0) - tuningCents;
+    const double cents = 1200.0 * std::log2(rate / double(period) / 440.0 / tuningRatio);
     const double offset = cents - 100.0 * std::round(cents / 100.0);
-    tuningCents = std::clamp(tuningCents + offset / kTuningCalls, -kTuningMaxCents, kTuningMaxCents);
-    tuningRatio = float(std::exp2(tuningCents / 1200.0));
+    const double moved = std::clamp(1200.0 * std::log2(tuningRatio) + offset / kTuningCalls, -kTuningMaxCents,
+                                    kTuningMaxCents);
+    tuningRatio = std::exp2(moved / 1200.0);
 }
 
 // The guitar's tuning is kept: it is the same guitar after a pause.

@@ -243,6 +243,16 @@ class TestPitchTracker : public QObject {
         }
     }
 
+    // Streams three overdriven strings struck a second apart (see overdrivenStrikes) through
+    // the tracker as newestNamedOverOlder does, judging from `judgedAfter` seconds after
+    // the last strike to half a second after it.
+    void newestNamedOverOverdriven(const QList<int> &keys, const QList<double> &levels, double attack,
+                                   double judgedAfter, int *right, int *judged)
+    {
+        const auto x = overdrivenStrikes(keys, levels, attack, std::size_t(kRate / 2));
+        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(judgedAfter * kRate), right, judged);
+    }
+
     // Streams x, where the last of `keys` is struck at `newest` over the others, through
     // the tracker at the tap's hop and counts the analyses after the strike that name an
     // older note and the newest.
@@ -720,9 +730,8 @@ private slots:
         QFETCH(QList<double>, levels);
         QFETCH(double, attack);
 
-        const auto x = overdrivenStrikes(keys, levels, attack, std::size_t(kRate / 2));
         int judged = 0, right = 0;
-        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.085 * kRate), &right, &judged);
+        newestNamedOverOverdriven(keys, levels, attack, 0.085, &right, &judged);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE_GE(right, judged * 9 / 10);
@@ -745,9 +754,8 @@ private slots:
     {
         QFETCH(QList<int>, keys);
 
-        const auto x = overdrivenStrikes(keys, {0.3, 0.3, 0.3}, 0.02, std::size_t(kRate / 2));
         int judged = 0, right = 0;
-        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.1 * kRate), &right, &judged);
+        newestNamedOverOverdriven(keys, {0.3, 0.3, 0.3}, 0.02, 0.1, &right, &judged);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE_GE(right, judged * 2 / 3);
