@@ -291,7 +291,10 @@ constexpr float kStruckAdoptClarity = 0.65f;
 // window's, the old sound still kOldShareMin (unless the window names the common
 // period above), and at most kFreshOldMax of the new
 // note's harmonics was there before. Below kFreshBelowHz nothing counts as added. Where
-// the window names nothing, the added power must be clearer still.
+// the window names nothing, the added power must be clearer still, and hardly there
+// before: the note followed at most kUnnamedFollowedOldMax (strings sounding through one
+// amplifier: the clipping mixes them, leaving some of the old sound at the new note's
+// harmonics), any other at most kUnnamedFreshOldMax.
 constexpr double kFreshShareMin = 0.002;
 constexpr double kOldShareMin = 0.2;
 constexpr float kFreshOldMax = 0.5f;
@@ -299,9 +302,13 @@ constexpr float kFreshBelowHz = 45.0f;
 constexpr float kUpperShare = 0.01f;  // of the added note's harmonic power above its first
 constexpr float kUnnamedFreshClarity = 0.9f;
 constexpr float kUnnamedFreshOldMax = 0.1f;
+constexpr float kUnnamedFollowedOldMax = 0.3f;
 // The note followed may be left with its octave alone above the old sound (its own
 // fundamental sunk under a ringing string's harmonic): read this clearly, it still names it.
 constexpr float kFollowedOctaveClarity = 0.9f;
+// A window reading a period within kBlurredSemitones of the note followed, less clearly
+// than the power added reads that note, reads the note blurred by the strings ringing.
+constexpr float kBlurredSemitones = 1.5f;
 // The window may name a string left ringing while the note followed, struck at its
 // harmonic k (up to kHeldHarmonicMax), still sounds: the string's partials outlast or
 // outswell the power the note added (an overdriven string's do). The note is named while
@@ -771,9 +778,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         // The window's own reading may be a mixture (a period between the note followed
         // and a ringing string's sub-octave, whose harmonics catch the new note's
         // partials a few hertz off) while the power added still names the note followed
-        // clearly: that note is named, unless a newer onset waits to be followed.
-        const bool followedClear = adopted && !candidatePending && pickClass == followedClass &&
-                                   freshTop >= kFollowedOctaveClarity && top < kMixedClarity;
+        // clearly, or more clearly than the window names a period next to it (the note
+        // blurred by the strings, or by what one amplifier's clipping makes of them all):
+        // that note is named, unless a newer onset waits to be followed.
+        const bool followedOn = adopted && !candidatePending && pick > 0.0f && pickClass == followedClass;
+        const bool blurred = named && freshTop > top &&
+                             std::fabs(std::log2(period / pick)) < kBlurredSemitones / 12.0f;
+        const bool followedClear =
+            followedOn && top < kMixedClarity && (freshTop >= kFollowedOctaveClarity || blurred);
         // The window names the note named before the onset followed, grown louder since:
         // that note is one of the old strings (overdriven ones, whose dense series is
         // neither mostly one note's nor mostly peaks), under the note struck.
@@ -799,7 +811,9 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
-        if (clear && !named && !repeated && (freshTop < kUnnamedFreshClarity || pickOld > kUnnamedFreshOldMax))
+        if (clear && !named && !repeated &&
+            (freshTop < kUnnamedFreshClarity ||
+             pickOld > (followedOn ? kUnnamedFollowedOldMax : kUnnamedFreshOldMax)))
             clear = false;
         if (clear && !adopted && !repeated && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note

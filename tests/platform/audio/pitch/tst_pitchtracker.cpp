@@ -97,19 +97,23 @@ void addPluck(std::vector<float> &x, double f, double level, double age, double 
     }
 }
 
-// Adds an overdriven note of `key` from `onset` on: six harmonics falling as 1/h through a
-// hard clipping curve, rising over `rise` seconds.
+// A string of f, t seconds after it is struck, before any amplifier: six harmonics
+// falling as 1/h, rising over `rise` seconds, dying away at 0.4 per second.
+double stringSample(double f, double t, double rise)
+{
+    double v = 0.0;
+    for (int h = 1; h <= 6; ++h)
+        v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h;
+    return std::exp(-0.4 * t) * std::min(1.0, t / rise) * v;
+}
+
+// Adds an overdriven note of `key` from `onset` on: the string through a hard clipping
+// curve of its own.
 void addOverdriven(std::vector<float> &x, std::size_t onset, int key, double level, double rise)
 {
     const double f = midiHz(key);
-    for (std::size_t i = onset; i < x.size(); ++i) {
-        const double t = double(i - onset) / kRate;
-        double v = 0.0;
-        for (int h = 1; h <= 6; ++h)
-            v += std::sin(2.0 * std::numbers::pi * f * h * t + 0.3 * h) / h;
-        const double envelope = std::exp(-0.4 * t) * std::min(1.0, t / rise);
-        x[i] += float(level * std::tanh(4.0 * envelope * v));
-    }
+    for (std::size_t i = onset; i < x.size(); ++i)
+        x[i] += float(level * std::tanh(4.0 * stringSample(f, double(i - onset) / kRate, rise)));
 }
 
 // Three overdriven strings struck a second apart from kWindow on, at `levels`, the last
@@ -123,6 +127,22 @@ std::vector<float> overdrivenStrikes(const QList<int> &keys, const QList<double>
     addOverdriven(x, kWindow, keys[0], levels[0], 0.003);
     addOverdriven(x, kWindow + std::size_t(kRate), keys[1], levels[1], 0.003);
     addOverdriven(x, kLastStrike, keys[2], levels[2], attack);
+    return x;
+}
+
+// Three strings struck a second apart as overdrivenStrikes does, each at 0.3, all
+// through one amplifier: their sum through a clipping curve driven `drive` times, which
+// mixes them (each string's partials with the others').
+std::vector<float> stringsThroughOneAmp(const QList<int> &keys, double drive, std::size_t after)
+{
+    std::vector<float> x(kLastStrike + after, 0.0f);
+    const std::size_t onsets[] = {kWindow, kWindow + std::size_t(kRate), kLastStrike};
+    for (std::size_t i = kWindow; i < x.size(); ++i) {
+        double sum = 0.0;
+        for (std::size_t s = 0; s < 3 && onsets[s] <= i; ++s)
+            sum += 0.3 * stringSample(midiHz(keys[qsizetype(s)]), double(i - onsets[s]) / kRate, 0.003);
+        x[i] = float(0.3 * std::tanh(drive * sum));
+    }
     return x;
 }
 
@@ -781,6 +801,30 @@ private slots:
         countNamesAfterStrike(x, keys, kLastStrike + std::size_t(0.1 * kRate), &olderNamed, &newerNamed);
         QCOMPARE_LE(olderNamed, 9);
         QCOMPARE_GE(newerNamed, 26);  // of the 38 analyses from 100 ms after the strike on
+    }
+
+    // A low string struck under two left ringing, all through one overdriven amplifier:
+    // the clipping mixes the strings, so the window alone reads the new note unclearly
+    // or a period next to it, and some of the old sound lies at the new note's harmonics.
+    // The note is named from the power it added all the same, and the older ones are not.
+    void lowNoteStruckThroughOneAmp_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+
+        QTest::newRow("A3 A#2 then F#2") << QList<int>{57, 46, 42};
+        QTest::newRow("G3 E3 then G#2") << QList<int>{55, 52, 44};
+    }
+
+    void lowNoteStruckThroughOneAmp()
+    {
+        QFETCH(QList<int>, keys);
+
+        const auto x = stringsThroughOneAmp(keys, 6.0, std::size_t(kRate / 2));
+        int judged = 0, right = 0;
+        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.1 * kRate), &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(right, judged * 9 / 10);
     }
 
     // A note struck at the third harmonic of a string left ringing, named from the power
