@@ -292,9 +292,11 @@ constexpr float kStruckAdoptClarity = 0.65f;
 // period above), and at most kFreshOldMax of the new
 // note's harmonics was there before. Below kFreshBelowHz nothing counts as added. Where
 // the window names nothing, the added power must be clearer still, and hardly there
-// before: the note followed at most kUnnamedFollowedOldMax (strings sounding through one
-// amplifier: the clipping mixes them, leaving some of the old sound at the new note's
-// harmonics), any other at most kUnnamedFreshOldMax.
+// before: the note followed, named by the analysis before, at most kUnnamedFollowedOldMax
+// (strings sounding through one amplifier: the clipping mixes them, leaving some of the
+// old sound at the new note's harmonics), any other at most kUnnamedFreshOldMax. (Once
+// the note has gone unnamed, noise read against the sound before its onset can pass
+// the looser bar.)
 constexpr double kFreshShareMin = 0.002;
 constexpr double kOldShareMin = 0.2;
 constexpr float kFreshOldMax = 0.5f;
@@ -813,7 +815,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
         if (clear && !named && !repeated &&
             (freshTop < kUnnamedFreshClarity ||
-             pickOld > (followedOn ? kUnnamedFollowedOldMax : kUnnamedFreshOldMax)))
+             pickOld > (followedOn && sinceNamed == 0 && lastNamedClass == followedClass ? kUnnamedFollowedOldMax
+                                                                                          : kUnnamedFreshOldMax)))
             clear = false;
         if (clear && !adopted && !repeated && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
