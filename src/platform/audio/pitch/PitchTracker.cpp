@@ -784,7 +784,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         // blurred by the strings, or by what one amplifier's clipping makes of them all):
         // that note is named, unless a newer onset waits to be followed.
         const bool followedOn = adopted && !candidatePending && pick > 0.0f && pickClass == followedClass;
-        const bool blurred = named && freshTop > top &&
+        const bool blurred = followedOn && named && freshTop > top &&
                              std::fabs(std::log2(period / pick)) < kBlurredSemitones / 12.0f;
         const bool followedClear =
             followedOn && top < kMixedClarity && (freshTop >= kFollowedOctaveClarity || blurred);
