@@ -244,10 +244,15 @@ constexpr double kOnsetPeakEnd = 0.25;
 // times over the most either neighbour had in the older analyses; unless the sound
 // before was mostly peaks (kOnsetPeakedOld: strings, whose partials' leakage may lie
 // beside those of a string struck among them). A second burst of an attack being
-// followed needs neither.
+// followed needs neither; nor does an onset whose risen bins carry kOnsetGrowingShare of
+// the window in two analyses in a row, the second kOnsetGrowth times the first: strings
+// through one amplifier leave no bin standing clear of its neighbours (the clipping
+// fills the spectrum between partials), while noise's wandering bins do not swell so.
 constexpr float kOnsetBesideRatio = 8.0f;
 constexpr double kOnsetClearShare = 0.0005;
 constexpr float kOnsetPeakedOld = 0.9f;
+constexpr double kOnsetGrowingShare = 0.03;
+constexpr double kOnsetGrowth = 1.5;
 // An onset at least kSteadyCalls analyses after the previous one keeps the most each
 // tapered bin had in those older analyses as what sounded before it: a note named until
 // then, or a sound no note was named in (loud mains hum, strings whose common period
@@ -401,6 +406,7 @@ struct PitchTracker::Impl {
     std::vector<float> history;     // the last kHistory power spectra, a ring
     std::vector<float> plainHistory;  // the same analyses' untapered spectra (onsets show at once)
     std::size_t historyNext = 0, historyCount = 0;
+    double lastRisenShare = 0.0;  // the share of the window the previous analysis's risen bins carried
     std::vector<float> before;      // what sounded before the onset being followed
     std::vector<float> candidate;   // what sounded before the latest onset, until it names a note
     std::vector<float> olderHigh;   // the most each plain bin had in the older analyses; scratch
@@ -1028,6 +1034,7 @@ void PitchTracker::Impl::followTuning(float period, float clarity)
 void PitchTracker::Impl::reset()
 {
     historyNext = historyCount = 0;
+    lastRisenShare = 0.0;
     following = inOnset = candidatePending = false;
     followedClass = adoptedClass = beforeClass = onsetNamedClass = candidateClass = lastNamedClass = -1;
     candidateRepeats = 0;
@@ -1086,8 +1093,11 @@ void PitchTracker::Impl::followOnsets()
             olderPeaked = peakedShare(candidate);
         };
         const double share = all > 0.0 ? added / all : 0.0;
+        const bool swelling = share >= kOnsetGrowingShare && lastRisenShare >= kOnsetGrowingShare &&
+                              share >= kOnsetGrowth * lastRisenShare;
+        lastRisenShare = share;
         bool struck = !inOnset && share >= kOnsetShare;
-        if (struck && !candidatePending && !(clear >= kOnsetClearShare * all)) {
+        if (struck && !candidatePending && !swelling && !(clear >= kOnsetClearShare * all)) {
             keepOlder();
             struck = olderPeaked >= kOnsetPeakedOld;
         }

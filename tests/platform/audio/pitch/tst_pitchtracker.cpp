@@ -805,21 +805,26 @@ private slots:
 
     // A low string struck under two left ringing, all through one overdriven amplifier:
     // the clipping mixes the strings, so the window alone reads the new note unclearly
-    // or a period next to it, and some of the old sound lies at the new note's harmonics.
-    // The note is named from the power it added all the same, and the older ones are not.
+    // or a period next to it, and some of the old sound lies at the new note's harmonics;
+    // it fills the spectrum between the partials too, so no bin of the strike stands
+    // clear of its neighbours. The note is named from the power it added all the same,
+    // and the older ones are not.
     void lowNoteStruckThroughOneAmp_data()
     {
         QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+        QTest::addColumn<double>("drive");
 
-        QTest::newRow("A3 A#2 then F#2") << QList<int>{57, 46, 42};
-        QTest::newRow("G3 E3 then G#2") << QList<int>{55, 52, 44};
+        QTest::newRow("A3 A#2 then F#2") << QList<int>{57, 46, 42} << 6.0;
+        QTest::newRow("G3 E3 then G#2") << QList<int>{55, 52, 44} << 6.0;
+        QTest::newRow("A3 A#2 then F#2, less driven") << QList<int>{57, 46, 42} << 4.0;
     }
 
     void lowNoteStruckThroughOneAmp()
     {
         QFETCH(QList<int>, keys);
+        QFETCH(double, drive);
 
-        const auto x = stringsThroughOneAmp(keys, 6.0, std::size_t(kRate / 2));
+        const auto x = stringsThroughOneAmp(keys, drive, std::size_t(kRate / 2));
         int judged = 0, right = 0;
         newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.1 * kRate), &right, &judged);
         if (QTest::currentTestFailed())
