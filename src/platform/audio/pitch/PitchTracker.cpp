@@ -819,10 +819,10 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             if (!(all - first >= kUpperShare * all))
                 clear = false;
         }
+        const bool followedNamed = followedOn && sinceNamed == 0 && lastNamedClass == followedClass;
         if (clear && !named && !repeated &&
             (freshTop < kUnnamedFreshClarity ||
-             pickOld > (followedOn && sinceNamed == 0 && lastNamedClass == followedClass ? kUnnamedFollowedOldMax
-                                                                                          : kUnnamedFreshOldMax)))
+             pickOld > (followedNamed ? kUnnamedFollowedOldMax : kUnnamedFreshOldMax)))
             clear = false;
         if (clear && !adopted && !repeated && freshTop < (struckOverStrings ? kStruckAdoptClarity : kAdoptClarity))
             clear = false;  // an onset is followed only once it names a clear note
