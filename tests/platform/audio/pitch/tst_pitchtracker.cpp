@@ -116,31 +116,31 @@ void addOverdriven(std::vector<float> &x, std::size_t onset, int key, double lev
         x[i] += float(level * std::tanh(4.0 * stringSample(f, double(i - onset) / kRate, rise)));
 }
 
-// Three overdriven strings struck a second apart from kWindow on, at `levels`, the last
-// (at kLastStrike) rising over `attack` seconds and sounding for `after` samples, the
-// others over 3 ms.
+// Three strings struck a second apart from kWindow on, the last at kLastStrike.
 constexpr std::size_t kLastStrike = kWindow + 2 * std::size_t(kRate);
+constexpr std::size_t kStrikes[] = {kWindow, kWindow + std::size_t(kRate), kLastStrike};
+
+// Three overdriven strings struck at kStrikes, at `levels`, the last rising over `attack`
+// seconds and sounding for `after` samples, the others over 3 ms.
 std::vector<float> overdrivenStrikes(const QList<int> &keys, const QList<double> &levels, double attack,
                                      std::size_t after)
 {
     std::vector<float> x(kLastStrike + after, 0.0f);
-    addOverdriven(x, kWindow, keys[0], levels[0], 0.003);
-    addOverdriven(x, kWindow + std::size_t(kRate), keys[1], levels[1], 0.003);
-    addOverdriven(x, kLastStrike, keys[2], levels[2], attack);
+    for (std::size_t s = 0; s < 3; ++s)
+        addOverdriven(x, kStrikes[s], keys[qsizetype(s)], levels[qsizetype(s)], s == 2 ? attack : 0.003);
     return x;
 }
 
-// Three strings struck a second apart as overdrivenStrikes does, each at 0.3, all
-// through one amplifier: their sum through a clipping curve driven `drive` times, which
-// mixes them (each string's partials with the others').
+// Three strings struck at kStrikes, each at 0.3, all through one amplifier: their sum
+// through a clipping curve driven `drive` times, which mixes them (each string's
+// partials with the others').
 std::vector<float> stringsThroughOneAmp(const QList<int> &keys, double drive, std::size_t after)
 {
     std::vector<float> x(kLastStrike + after, 0.0f);
-    const std::size_t onsets[] = {kWindow, kWindow + std::size_t(kRate), kLastStrike};
     for (std::size_t i = kWindow; i < x.size(); ++i) {
         double sum = 0.0;
-        for (std::size_t s = 0; s < 3 && onsets[s] <= i; ++s)
-            sum += 0.3 * stringSample(midiHz(keys[qsizetype(s)]), double(i - onsets[s]) / kRate, 0.003);
+        for (std::size_t s = 0; s < 3 && kStrikes[s] <= i; ++s)
+            sum += 0.3 * stringSample(midiHz(keys[qsizetype(s)]), double(i - kStrikes[s]) / kRate, 0.003);
         x[i] = float(0.3 * std::tanh(drive * sum));
     }
     return x;
