@@ -227,8 +227,9 @@ constexpr float kBelowFrom = 0.25f;  // of the pick's frequency: the band weighe
 //
 // An onset: bins of the plain spectrum rising above kOnsetRatio times the most they had
 // in the older analyses kept (all but the kRecentKept newest), together carrying
-// kOnsetShare of the window's power. It ends when they fall below kOnsetEnd of that
-// share or kOnsetPeakEnd of their peak.
+// kOnsetShare of the window's power, from kFreshBelowHz up (a string struck adds nothing
+// lower, while a rumble, wind on the microphone or a knock on its stand does). It ends
+// when they fall below kOnsetEnd of that share or kOnsetPeakEnd of their peak.
 constexpr std::size_t kHistory = 6;
 constexpr double kFollowTopHz = 5000.0;
 constexpr std::size_t kRecentKept = 2;
@@ -376,6 +377,7 @@ struct PitchTracker::Impl {
     std::size_t maxLag;    // longest lag searched
     std::size_t namedLag;  // longest lag that can be named
     std::size_t topBin;    // highest spectrum bin harmonicPower weighs
+    std::size_t struckBin;  // lowest bin a string struck adds to (see kFreshBelowHz)
 
     PitchTracker::Tuning tuning;
     LowPass lowPass;
@@ -474,6 +476,7 @@ struct PitchTracker::Impl {
         nsdf.resize(maxLag + 2);
         power.resize(fftSize / 2 + 1);
         topBin = std::min(fftSize / 2 - 3, std::size_t(kHarmonicsTopHz * double(fftSize) / rate));
+        struckBin = std::size_t(kFreshBelowHz * double(fftSize) / rate);
         bins = std::max(topBin + 1, std::min(fftSize / 2 + 1, std::size_t(kFollowTopHz * double(fftSize) / rate) + 1));
         floorBins = std::min(fftSize / 2 + 1, std::size_t(kFloorTopHz * double(fftSize) / rate));
         const auto bandMin = std::max<std::size_t>(4, std::size_t(kFloorBandHz * double(fftSize) / rate));
@@ -1070,7 +1073,7 @@ void PitchTracker::Impl::followOnsets()
         for (std::size_t k = 0; k < bins; ++k) {
             const float high = olderHigh[k];
             all += power[k];
-            if (power[k] > kOnsetRatio * high) {
+            if (k >= struckBin && power[k] > kOnsetRatio * high) {
                 added += power[k] - high;
                 const float beside = std::max(k > 0 ? olderHigh[k - 1] : 0.0f, k + 1 < bins ? olderHigh[k + 1] : 0.0f);
                 if (power[k] > kOnsetBesideRatio * beside)
@@ -1141,10 +1144,9 @@ void PitchTracker::Impl::followOnsets()
 // only while the old sound still holds kOldShareMin of the window.
 float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays)
 {
-    const auto lowest = std::size_t(kFreshBelowHz * double(fftSize) / rate);
     double all = 0.0, added = 0.0, kept = 0.0;
     for (std::size_t k = 0; k < bins; ++k) {
-        const float f = k < lowest ? 0.0f : std::max(0.0f, tapered[k] - kFreshMargin * old[k]);
+        const float f = k < struckBin ? 0.0f : std::max(0.0f, tapered[k] - kFreshMargin * old[k]);
         fresh[k] = f;
         all += tapered[k];
         added += f;

@@ -1034,6 +1034,49 @@ private slots:
         QCOMPARE_GE(named, 20);
     }
 
+    // A rumble below any string's range swelling under a note held (wind on the
+    // microphone, a truck passing) raises the bins below the strings' range many times
+    // over: no string struck, and the note stays named through it.
+    void rumbleUnderNoteKeepsItNamed_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("rumble");
+        QTest::addColumn<double>("level");  // against 0.3 for the note's fundamental
+
+        QTest::newRow("A3 over 15 Hz") << 220.0 << 15.0 << 0.1;
+        QTest::newRow("C3 over 20 Hz") << 130.81 << 20.0 << 0.1;
+        QTest::newRow("E4 over 25 Hz") << 329.63 << 25.0 << 0.06;
+        QTest::newRow("A4 over 20 Hz") << 440.0 << 20.0 << 0.08;
+    }
+
+    void rumbleUnderNoteKeepsItNamed()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, rumble);
+        QFETCH(double, level);
+
+        const std::size_t swell = kWindow + std::size_t(kRate);
+        std::vector<float> x(swell + kWindow + std::size_t(0.2 * kRate), 0.0f);
+        addHarmonics(x, kWindow, frequency, 8,
+                     [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        for (std::size_t i = swell; i < x.size(); ++i) {
+            const double t = double(i - swell) / kRate;
+            const double rise = std::min(1.0, t / 0.05);
+            x[i] += float(level * rise * rise * (3.0 - 2.0 * rise) * std::sin(2.0 * std::numbers::pi * rumble * t));
+        }
+
+        int unnamed = 0;
+        for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (end <= swell)
+                continue;
+            QVERIFY2(r.frequency <= 0.0f || semitonesOffOctaves(r.frequency, frequency) < 0.5,
+                     qPrintable(QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - swell) / kRate)));
+            unnamed += r.frequency <= 0.0f;
+        }
+        QCOMPARE(unnamed, 0);
+    }
+
     // A low steel string let go: its fundamental and second harmonic die away faster than
     // the third, which stands out of the release a twelfth up (and, with noise, the release
     // sinks into it). Damped, its partials fall faster from a click on: an onset, but no
