@@ -441,6 +441,7 @@ struct PitchTracker::Impl {
     float onsetLevel = 0.0f;        // that of the analysis before the candidate's onset
     float onsetPeriod = 0.0f;       // the period it named, 0 when none
     int onsetNamedClass = -1;       // the pitch class last named before it, -1 when none
+    bool onsetStoodClear = false;   // bins rose clear of their neighbours at it
     int candidateClass = -1;        // the pitch class the power added since reads steadily
     std::size_t candidateRepeats = 0;  // analyses in a row reading it
     int lastNamedClass = -1;        // the pitch class of the last note named
@@ -885,14 +886,18 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     // kOldPeaked peaks), nor once the window is louder than before the onset, however
     // slowly it grew (an overdriven string's clipped attack), unless the power added
     // reads the old note or a harmonic of it (a distorted string's own partials swelling
-    // as its attack settles).
+    // as its attack settles); nor, however soft the string struck, while the onset lasts
+    // when bins rose clear of their neighbours at it (partials struck, not noise's
+    // wandering bins nor a distorted string's swelling), unless the power added reads
+    // the old note or a harmonic of it all the same.
     if (candidatePending && onsetPeriod > 0.0f && period > 0.0f) {
         const int onsetClass = classOf(float(rate / onsetPeriod));
         const bool addedOwnPartials =
             candidatePick > 0.0f && (classOf(float(rate / candidatePick)) == onsetClass ||
                                      wholeMultiple(onsetPeriod, candidatePick) != 0);
         if (classOf(float(rate / period)) == onsetClass &&
-            (struckSince(reading.amplitude, lastLevel) || (struckOverStrings && !addedOwnPartials)))
+            (struckSince(reading.amplitude, lastLevel) || (struckOverStrings && !addedOwnPartials) ||
+             (inOnset && onsetStoodClear && !addedOwnPartials)))
             period = 0.0f;
     }
     if (period > 0.0f) {
@@ -1099,8 +1104,9 @@ void PitchTracker::Impl::followOnsets()
         const bool swelling = share >= kOnsetGrowingShare && lastRisenShare >= kOnsetGrowingShare &&
                               share >= kOnsetGrowth * lastRisenShare;
         lastRisenShare = share;
+        const bool stoodClear = clear >= kOnsetClearShare * all;
         bool struck = !inOnset && share >= kOnsetShare;
-        if (struck && !candidatePending && !swelling && !(clear >= kOnsetClearShare * all)) {
+        if (struck && !candidatePending && !swelling && !stoodClear) {
             keepOlder();
             struck = olderPeaked >= kOnsetPeakedOld;
         }
@@ -1122,6 +1128,7 @@ void PitchTracker::Impl::followOnsets()
                     onsetLevel = lastLevel;
                     onsetPeriod = namedPeriod;
                     onsetNamedClass = lastNamedClass;
+                    onsetStoodClear = stoodClear;
                     candidateClass = -1;
                     candidateRepeats = 0;
                     keepOlder();

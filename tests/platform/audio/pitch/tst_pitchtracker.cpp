@@ -664,34 +664,43 @@ private slots:
         QCOMPARE_GE(right, judged * 8 / 10);
     }
 
-    // A string struck as loud as one still ringing: the older note fills most of the
-    // window just after the onset, but once the window has grown louder with the new
-    // one, the older note is no longer named.
+    // A string struck over one still ringing: the older note fills most of the window
+    // just after the onset, but once the window has grown louder with the new one, or
+    // the onset shows (an analysis or two later when the new string is struck softer,
+    // the window hardly louder), the older note is no longer named.
     void olderNoteIsNotNamedOverStrike_data()
     {
         QTest::addColumn<int>("older");  // MIDI keys, struck a second apart
         QTest::addColumn<int>("newer");
+        QTest::addColumn<double>("level");     // of the newer; the older's is 0.3
+        QTest::addColumn<int>("olderAtMost");  // analyses naming the older note
 
-        QTest::newRow("A2 then D3") << 45 << 50;
-        QTest::newRow("E3 then C4") << 52 << 60;
-        QTest::newRow("G3 then E4") << 55 << 64;
-        QTest::newRow("D4 then A3") << 62 << 57;
+        QTest::newRow("A2 then D3") << 45 << 50 << 0.3 << 1;
+        QTest::newRow("E3 then C4") << 52 << 60 << 0.3 << 1;
+        QTest::newRow("G3 then E4") << 55 << 64 << 0.3 << 1;
+        QTest::newRow("D4 then A3") << 62 << 57 << 0.3 << 1;
+        QTest::newRow("A2 then softer D3") << 45 << 50 << 0.15 << 2;
+        QTest::newRow("G3 then softer E4") << 55 << 64 << 0.1 << 2;
     }
 
     void olderNoteIsNotNamedOverStrike()
     {
         QFETCH(int, older);
         QFETCH(int, newer);
+        QFETCH(double, level);
+        QFETCH(int, olderAtMost);
 
         const std::size_t onset = kWindow + std::size_t(kRate);
         std::vector<float> x(onset + kWindow + std::size_t(0.2 * kRate), 0.0f);
-        const auto pluck = [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); };
-        addHarmonics(x, kWindow, midiHz(older), 8, pluck);
-        addHarmonics(x, onset, midiHz(newer), 8, pluck);
+        const auto pluck = [](double at) {
+            return [at](int h, double t) { return at / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); };
+        };
+        addHarmonics(x, kWindow, midiHz(older), 8, pluck(0.3));
+        addHarmonics(x, onset, midiHz(newer), 8, pluck(level));
 
         int olderNamed = 0, newerNamed = 0;
         countNamesAfterStrike(x, {older, newer}, onset, &olderNamed, &newerNamed);
-        QCOMPARE_LE(olderNamed, 1);  // the first window, the new note only in its last 512 samples
+        QCOMPARE_LE(olderNamed, olderAtMost);  // the first, the new note only in their last 512 samples
         QCOMPARE_GE(newerNamed, 22);  // of the 27 analyses from the onset on
     }
 
