@@ -72,6 +72,13 @@ struct LowPass {
 // hum (50 Hz) shows as its own period instead of lending one of its harmonics a name.
 constexpr double kLowestPeriodHz = 42.0;
 
+// A rumble below the strings' range (wind on the microphone, traffic, a knock on its
+// stand) lies beyond every lag searched, yet lifts the NSDF at every short one: loud, it
+// keeps the curve from falling below zero between a note's periods. Where the bins below
+// kRumbleTopHz carry kRumbleShare of the window's power, they are taken out of its spectrum.
+constexpr double kRumbleTopHz = 30.0;
+constexpr double kRumbleShare = 0.3;
+
 // A window whose last quarter carries this many times the mean power of its first
 // eighth holds an attack still settling: for about the first 75 ms of a note.
 constexpr double kAttackRise = 2.0;
@@ -378,6 +385,7 @@ struct PitchTracker::Impl {
     std::size_t namedLag;  // longest lag that can be named
     std::size_t topBin;    // highest spectrum bin harmonicPower weighs
     std::size_t struckBin;  // lowest bin a string struck adds to (see kFreshBelowHz)
+    std::size_t rumbleBins;  // bins [1, rumbleBins) hold a rumble (see kRumbleTopHz)
 
     PitchTracker::Tuning tuning;
     LowPass lowPass;
@@ -398,6 +406,7 @@ struct PitchTracker::Impl {
     std::vector<float> floorPower;    // per bin; also the quantiles' scratch
     bool cleared = false;             // the NSDF is that of the cleared spectrum
     float clearedKept = 1.0f;         // the share of the power clearing kept
+    float rumbleKept = 1.0f;          // the share left once a rumble was taken out, 1 when none was
     float withheldPeriod = 0.0f;      // the pick of the cleared NSDF short of its raised bar, or 0
     float withheldTop = 0.0f;
     float lastWithheld = 0.0f;        // the previous analysis's withheld pick
@@ -478,6 +487,7 @@ struct PitchTracker::Impl {
         power.resize(fftSize / 2 + 1);
         topBin = std::min(fftSize / 2 - 3, std::size_t(kHarmonicsTopHz * double(fftSize) / rate));
         struckBin = std::size_t(kFreshBelowHz * double(fftSize) / rate);
+        rumbleBins = std::size_t(kRumbleTopHz * double(fftSize) / rate);
         bins = std::max(topBin + 1, std::min(fftSize / 2 + 1, std::size_t(kFollowTopHz * double(fftSize) / rate) + 1));
         floorBins = std::min(fftSize / 2 + 1, std::size_t(kFloorTopHz * double(fftSize) / rate));
         const auto bandMin = std::max<std::size_t>(4, std::size_t(kFloorBandHz * double(fftSize) / rate));
@@ -920,7 +930,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
 }
 
 // The power spectrum of filtered[from, n), zero-padded, into `power` (and squared into
-// `spectrum`, for nsdfOf), and the prefix sums of its squares into `energy`.
+// `spectrum`, for nsdfOf), less a loud rumble (see kRumbleTopHz), and the prefix sums of
+// its squares into `energy`.
 void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
 {
     const std::size_t len = n - from;
@@ -933,11 +944,23 @@ void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
 
     fftwf_execute(forward);
     fftwf_complex *s = spectrum.get();
+    double rumble = 0.0;
     for (std::size_t k = 0; k <= fftSize / 2; ++k) {
         const float p = s[k][0] * s[k][0] + s[k][1] * s[k][1];
         s[k][0] = p > 1e-30f ? p : 0.0f;
         s[k][1] = 0.0f;
         power[k] = s[k][0];
+        if (k > 0 && k < rumbleBins)
+            rumble += p;
+    }
+    // By Parseval, each bin (standing for itself and its mirror) holds 2 / fftSize of the
+    // samples' energy per unit of power.
+    const double share = energy[len] > 0.0 ? 2.0 * rumble / (double(fftSize) * energy[len]) : 0.0;
+    rumbleKept = 1.0f;
+    if (share >= kRumbleShare) {
+        for (std::size_t k = 1; k < rumbleBins; ++k)
+            s[k][0] = power[k] = 0.0f;
+        rumbleKept = float(std::max(0.05, 1.0 - share));
     }
 }
 
@@ -990,7 +1013,7 @@ bool PitchTracker::Impl::clearNoise(std::size_t n)
             removed += p - s[k][0];
         }
     }
-    const double kept = 1.0 - 2.0 * removed / (double(fftSize) * energy[n]);
+    const double kept = double(rumbleKept) - 2.0 * removed / (double(fftSize) * energy[n]);
     if (!(kept > 0.0))
         return false;
     clearedKept = float(kept);
@@ -1005,8 +1028,9 @@ std::size_t PitchTracker::Impl::nsdfOf(std::size_t len)
     const double total = energy[len];
     const std::size_t lags = std::min(maxLag, len / 2);
     const float scale = 1.0f / float(fftSize);
-    // A cleared spectrum keeps clearedKept of the energy the window's samples hold.
-    const double kept = cleared ? double(clearedKept) : 1.0;
+    // A cleared spectrum keeps clearedKept of the energy the window's samples hold, one
+    // rid of a rumble rumbleKept.
+    const double kept = cleared ? double(clearedKept) : double(rumbleKept);
     for (std::size_t tau = 0; tau <= lags + 1; ++tau) {
         const double m = kept * (energy[len - tau] + (total - energy[tau]));
         nsdf[tau] = m > 0.0 ? float(2.0 * double(t[tau] * scale) / m) : 0.0f;

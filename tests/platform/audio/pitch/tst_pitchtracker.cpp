@@ -187,16 +187,37 @@ std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &r
     return out;
 }
 
-// Adds pink noise (seeded with `seed`) `snr` dB below the first 100 ms of the note that
-// x holds from `onset` on.
-void addPinkNoiseBelow(std::vector<float> &x, std::size_t onset, double snr, unsigned seed)
+// Adds `noise` (as long as x) `snr` dB below the first 100 ms of the note that x holds
+// from `onset` on.
+void addBelowNote(std::vector<float> &x, std::size_t onset, const std::vector<float> &noise, double snr)
 {
     const std::vector<float> start(x.begin() + std::ptrdiff_t(onset), x.begin() + std::ptrdiff_t(onset + 4800));
-    std::mt19937 rng(seed);
-    const std::vector<float> noise = broadbandNoise(x.size(), true, rng);
     const double scale = rms(start) * std::pow(10.0, -snr / 20.0) / rms(noise);
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] += float(noise[i] * scale);
+}
+
+// Adds pink noise (seeded with `seed`) `snr` dB below the note x holds from `onset` on.
+void addPinkNoiseBelow(std::vector<float> &x, std::size_t onset, double snr, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    addBelowNote(x, onset, broadbandNoise(x.size(), true, rng), snr);
+}
+
+// Adds a rumble (wind on a microphone, traffic) `snr` dB below the note x holds from
+// `onset` on: white noise (seeded with `seed`) through two one-pole low-passes at 10 Hz.
+void addRumbleBelow(std::vector<float> &x, std::size_t onset, double snr, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<float> noise = broadbandNoise(x.size(), false, rng);
+    const double a = std::exp(-2.0 * std::numbers::pi * 10.0 / kRate);
+    double once = 0.0, twice = 0.0;
+    for (float &v : noise) {
+        once = a * once + (1.0 - a) * v;
+        twice = a * twice + (1.0 - a) * once;
+        v = float(twice);
+    }
+    addBelowNote(x, onset, noise, snr);
 }
 
 } // namespace
@@ -1084,6 +1105,45 @@ private slots:
             unnamed += r.frequency <= 0.0f;
         }
         QCOMPARE(unnamed, 0);
+    }
+
+    // A note held over a loud rumble below the strings' range, which lifts the NSDF at
+    // every short lag: from 100 ms after the strike, nearly every analysis names the note.
+    void namesNoteOverLoudRumble_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("snr");  // dB the rumble lies below the note's start
+
+        QTest::newRow("E2, 6 dB") << 82.41 << 6.0;
+        QTest::newRow("A2, 6 dB") << 110.0 << 6.0;
+        QTest::newRow("A3, 6 dB") << 220.0 << 6.0;
+        QTest::newRow("E4, 3 dB") << 329.63 << 3.0;
+    }
+
+    void namesNoteOverLoudRumble()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, snr);
+
+        std::vector<float> note(kWindow + std::size_t(1.5 * kRate), 0.0f);
+        addHarmonics(note, kWindow, frequency, 8,
+                     [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        int right = 0, wrong = 0, judged = 0;
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            std::vector<float> x = note;
+            addRumbleBelow(x, kWindow, snr, seed);
+            tracker.reset();
+            for (std::size_t end = kWindow; end <= x.size(); end += 512) {
+                const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+                if (end < kWindow + std::size_t(0.1 * kRate))
+                    continue;
+                ++judged;
+                if (r.frequency > 0.0f)
+                    ++(semitonesOffOctaves(r.frequency, frequency) < 0.5 ? right : wrong);
+            }
+        }
+        QCOMPARE_LE(wrong, judged / 100);
+        QCOMPARE_GE(right, judged * 95 / 100);
     }
 
     // A low steel string let go: its fundamental and second harmonic die away faster than
