@@ -381,10 +381,10 @@ struct PitchTracker::Impl {
     std::size_t window;
     std::size_t fftSize;
     std::size_t minLag;
-    std::size_t maxLag;    // longest lag searched
-    std::size_t namedLag;  // longest lag that can be named
-    std::size_t topBin;    // highest spectrum bin harmonicPower weighs
-    std::size_t struckBin;  // lowest bin a string struck adds to (see kFreshBelowHz)
+    std::size_t maxLag;      // longest lag searched
+    std::size_t namedLag;    // longest lag that can be named
+    std::size_t topBin;      // highest spectrum bin harmonicPower weighs
+    std::size_t struckBin;   // lowest bin a string struck adds to (see kFreshBelowHz)
     std::size_t rumbleBins;  // bins [1, rumbleBins) hold a rumble (see kRumbleTopHz)
 
     PitchTracker::Tuning tuning;
@@ -960,7 +960,7 @@ void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
     if (share >= kRumbleShare) {
         for (std::size_t k = 1; k < rumbleBins; ++k)
             s[k][0] = power[k] = 0.0f;
-        rumbleKept = float(std::max(0.05, 1.0 - share));
+        rumbleKept = float(std::max(0.05, 1.0 - share));  // a window of rumble alone does not blow the NSDF up
     }
 }
 
@@ -1002,8 +1002,9 @@ bool PitchTracker::Impl::clearNoise(std::size_t n)
     }
     if (!(tones >= kNoisyMin * floorSum && tones <= kNoisyMax * floorSum))
         return false;
-    // The share of the window's energy kept: by Parseval, the bins weighed (each standing
-    // for itself and its mirror) held 2 / fftSize of it per unit of power.
+    // The share of the window's energy kept (of what a rumble taken out left): by Parseval,
+    // the bins weighed (each standing for itself and its mirror) held 2 / fftSize of it
+    // per unit of power.
     fftwf_complex *s = spectrum.get();
     double removed = 0.0;
     for (std::size_t k = 1; k < floorBins; ++k) {
