@@ -78,6 +78,13 @@ auto nearlyPure(double decay)
     return [decay](int h, double t) { return (h == 1 ? 0.3 : 0.015) * std::exp(-decay * t); };
 }
 
+// The envelope of a plucked string for addHarmonics: harmonic h starting at level / h,
+// the higher ones dying faster.
+auto plucked(double level)
+{
+    return [level](int h, double t) { return level / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); };
+}
+
 // Adds a plucked note begun `age` seconds before the end of x: `partials` harmonics
 // falling as 1/h, the higher ones dying faster (the fundamental at `firstDecay` per
 // second instead, when that is given).
@@ -713,11 +720,8 @@ private slots:
 
         const std::size_t onset = kWindow + std::size_t(kRate);
         std::vector<float> x(onset + kWindow + std::size_t(0.2 * kRate), 0.0f);
-        const auto pluck = [](double at) {
-            return [at](int h, double t) { return at / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); };
-        };
-        addHarmonics(x, kWindow, midiHz(older), 8, pluck(0.3));
-        addHarmonics(x, onset, midiHz(newer), 8, pluck(level));
+        addHarmonics(x, kWindow, midiHz(older), 8, plucked(0.3));
+        addHarmonics(x, onset, midiHz(newer), 8, plucked(level));
 
         int olderNamed = 0, newerNamed = 0;
         countNamesAfterStrike(x, {older, newer}, onset, &olderNamed, &newerNamed);
@@ -1087,8 +1091,7 @@ private slots:
 
         const std::size_t swell = kWindow + std::size_t(kRate);
         std::vector<float> x(swell + kWindow + std::size_t(0.2 * kRate), 0.0f);
-        addHarmonics(x, kWindow, frequency, 8,
-                     [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        addHarmonics(x, kWindow, frequency, 8, plucked(0.3));
         for (std::size_t i = swell; i < x.size(); ++i) {
             const double t = double(i - swell) / kRate;
             const double rise = std::min(1.0, t / 0.05);
@@ -1126,8 +1129,7 @@ private slots:
         QFETCH(double, snr);
 
         std::vector<float> note(kWindow + std::size_t(1.5 * kRate), 0.0f);
-        addHarmonics(note, kWindow, frequency, 8,
-                     [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        addHarmonics(note, kWindow, frequency, 8, plucked(0.3));
         int right = 0, wrong = 0, judged = 0;
         for (unsigned seed = 1; seed <= 2; ++seed) {
             std::vector<float> x = note;
@@ -1432,8 +1434,7 @@ private slots:
 
         const std::size_t onset = 2 * kWindow;
         std::vector<float> note(onset + std::size_t(3.0 * kRate), 0.0f);
-        addHarmonics(note, onset, frequency, 12,
-                     [](int h, double t) { return 0.3 / h * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        addHarmonics(note, onset, frequency, 12, plucked(0.3));
         if (drive > 0.0) {
             for (float &v : note)
                 v = float(std::tanh(drive * v) / drive);
