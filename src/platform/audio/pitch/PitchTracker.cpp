@@ -561,6 +561,13 @@ struct PitchTracker::Impl {
         }
     }
     bool clearNoise(std::size_t n);
+    // The share of the energy of the `len` samples spectrumFrom last took that spectrum
+    // bins of this much power hold: by Parseval, each bin (standing for itself and its
+    // mirror) holds 2 / fftSize of it per unit of power.
+    double energyShare(double binPower, std::size_t len) const
+    {
+        return 2.0 * binPower / (double(fftSize) * energy[len]);
+    }
     std::size_t nsdfOf(std::size_t len);
     void reset();
     void followOnsets();
@@ -906,8 +913,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             candidatePick > 0.0f && (classOf(float(rate / candidatePick)) == onsetClass ||
                                      wholeMultiple(onsetPeriod, candidatePick) != 0);
         if (classOf(float(rate / period)) == onsetClass &&
-            (struckSince(reading.amplitude, lastLevel) || (struckOverStrings && !addedOwnPartials) ||
-             (inOnset && onsetStoodClear && !addedOwnPartials)))
+            (struckSince(reading.amplitude, lastLevel) ||
+             (!addedOwnPartials && (struckOverStrings || (inOnset && onsetStoodClear)))))
             period = 0.0f;
     }
     if (period > 0.0f) {
@@ -953,9 +960,7 @@ void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
         if (k > 0 && k < rumbleBins)
             rumble += p;
     }
-    // By Parseval, each bin (standing for itself and its mirror) holds 2 / fftSize of the
-    // samples' energy per unit of power.
-    const double share = energy[len] > 0.0 ? 2.0 * rumble / (double(fftSize) * energy[len]) : 0.0;
+    const double share = energy[len] > 0.0 ? energyShare(rumble, len) : 0.0;
     rumbleKept = 1.0f;
     if (share >= kRumbleShare) {
         for (std::size_t k = 1; k < rumbleBins; ++k)
@@ -1002,9 +1007,7 @@ bool PitchTracker::Impl::clearNoise(std::size_t n)
     }
     if (!(tones >= kNoisyMin * floorSum && tones <= kNoisyMax * floorSum))
         return false;
-    // The share of the window's energy kept (of what a rumble taken out left): by Parseval,
-    // the bins weighed (each standing for itself and its mirror) held 2 / fftSize of it
-    // per unit of power.
+    // The share of the window's energy kept (of what a rumble taken out left).
     fftwf_complex *s = spectrum.get();
     double removed = 0.0;
     for (std::size_t k = 1; k < floorBins; ++k) {
@@ -1014,7 +1017,7 @@ bool PitchTracker::Impl::clearNoise(std::size_t n)
             removed += p - s[k][0];
         }
     }
-    const double kept = double(rumbleKept) - 2.0 * removed / (double(fftSize) * energy[n]);
+    const double kept = double(rumbleKept) - energyShare(removed, n);
     if (!(kept > 0.0))
         return false;
     clearedKept = float(kept);
