@@ -126,14 +126,14 @@ constexpr float kSettledFractionFloor = 0.5f;
 constexpr float kAddedOwnShare = 0.9f;
 constexpr std::size_t kAddedFractionMin = 3;
 
-// A key maximum at a whole fraction k >= kLoneLowFractionMin of the chosen period names
-// the note when the fraction's harmonics carry kLoneLowFractionShare of the chosen
-// series and the chosen period's other harmonics above the fraction carry under
-// kLoneLowAbove of it: the period is that of a lone low tone under the note (see
-// pickPeriod). Weighed only where the series reaches its harmonic 2k + 2 (at k = 2 a
-// nylon string's even harmonics can dominate as much), within kLoneLowCalls analyses of
-// an attack or onset, and under a clarity of kLoneLowClarity; in the power added since
-// an onset, as long as the onset is followed.
+// A key maximum at a whole fraction k >= kLoneLowFractionMin of the chosen period (at
+// k = 2 a nylon string's even harmonics can dominate as much) names the note when the
+// fraction's harmonics carry kLoneLowFractionShare of the chosen series and the chosen
+// period's other harmonics above the fraction carry under kLoneLowAbove of it: the
+// period is that of a lone low tone under the note (see pickPeriod). Weighed only where
+// the range weighed holds the chosen series up to the fraction's octave (harmonic 2k),
+// within kLoneLowCalls analyses of an attack or onset, and under a clarity of
+// kLoneLowClarity; in the power added since an onset, as long as the onset is followed.
 constexpr std::size_t kLoneLowFractionMin = 3;
 constexpr float kLoneLowFractionShare = 0.5f;
 constexpr float kLoneLowAbove = 0.015f;
@@ -1341,7 +1341,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
               : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
     if (taken == 0 && loneLowWeighed) {
         takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
-            if (k < kLoneLowFractionMin || float(2 * k + 2) * float(rate) / period > float(kHarmonicsTopHz))
+            if (k < kLoneLowFractionMin || float(2 * k) * float(rate) / period > float(kHarmonicsTopHz))
                 return false;
             float all = 0.0f;
             const float shared = harmonicPower(spectrumPower, period, k, &all);

@@ -1068,6 +1068,38 @@ private slots:
         QCOMPARE_GE(named, 20);
     }
 
+    // The tone a twelfth below that some nylon strings' high notes carry as they are
+    // struck, dying within a tenth of a second, under the pick's noise: the period the
+    // tone and the note share holds hardly anything but the note's harmonics and the
+    // tone. Every analysis through the first 250 ms names nothing or the note.
+    void toneTwelfthBelowHighNoteIsNoNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("D6") << 1174.66;
+        QTest::newRow("D#6") << 1244.51;
+        QTest::newRow("E6") << 1318.51;
+    }
+
+    void toneTwelfthBelowHighNoteIsNoNote()
+    {
+        QFETCH(double, frequency);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        addHarmonics(x, onset, frequency, 8, plucked(0.3));
+        addHarmonics(x, onset, frequency / 3.0, 1, [](int, double t) { return 0.1 * std::exp(-t / 0.1); });
+        std::mt19937 rng(5);
+        std::normal_distribution<double> gauss(0.0, 0.3);
+        for (std::size_t i = onset; i < x.size(); ++i)
+            x[i] += float(gauss(rng) * std::exp(-50.0 * double(i - onset) / kRate));
+
+        int named = 0;
+        checkAttackNames(x, onset, frequency, 0.5, &named);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(named, 20);
+    }
+
     // A rumble below any string's range swelling under a note held (wind on the
     // microphone, a truck passing) raises the bins below the strings' range many times
     // over: no string struck, and the note stays named through it.
