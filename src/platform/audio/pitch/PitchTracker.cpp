@@ -1328,7 +1328,9 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // whole multiple of the note's, and the NSDF may read that period clearly. A string's
     // series goes on above any of its harmonics; the low tone's does not: where the
     // period's harmonics above the fraction hold next to nothing but the fraction's own,
-    // the fraction is the pick. Only as a string is struck, and where the period does not
+    // the fraction is the pick; so too under a fraction taken above, where the NSDF read
+    // first the period of two low tones together (a thump an octave below the twelfth
+    // below). Only as a string is struck, and where the period does not
     // read perfectly periodic (the tone below, off the note's series and dying away, blurs
     // it): a room's echoes can put a ringing note's upper harmonics in a notch as well,
     // and a steady tone with a strong third harmonic is that tone. In the power added
@@ -1339,7 +1341,7 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     const bool loneLowWeighed =
         added ? !(onsetPeriod > 0.0f && classOf(float(rate) / period) == classOf(float(rate) / onsetPeriod))
               : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
-    if (taken == 0 && loneLowWeighed) {
+    if (loneLowWeighed) {
         takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
             if (k < kLoneLowFractionMin || float(2 * k) * float(rate) / period > float(kHarmonicsTopHz))
                 return false;

@@ -1069,29 +1069,41 @@ private slots:
     }
 
     // The tone a twelfth below that some nylon strings' high notes carry as they are
-    // struck, dying within a tenth of a second, under the pick's noise: the period the
-    // tone and the note share holds hardly anything but the note's harmonics and the
-    // tone. Every analysis through the first 250 ms names nothing or the note.
+    // struck, under the pick's noise or over a body's thump an octave below it, all
+    // dying within a tenth of a second: the period the tones and the note share holds
+    // hardly anything but the note's harmonics and the tones. Every analysis through the
+    // first 250 ms names nothing or the note.
     void toneTwelfthBelowHighNoteIsNoNote_data()
     {
         QTest::addColumn<double>("frequency");
-        QTest::newRow("D6") << 1174.66;
-        QTest::newRow("D#6") << 1244.51;
-        QTest::newRow("E6") << 1318.51;
+        QTest::addColumn<double>("twelfth");  // level of the tone, against 0.3 for the fundamental
+        QTest::addColumn<double>("decay");    // of the tone, in seconds
+        QTest::addColumn<double>("thump");    // level of a tone an octave below it, dying in 30 ms
+        QTest::addColumn<double>("noise");    // of the pick
+        QTest::newRow("D6") << 1174.66 << 0.1 << 0.1 << 0.0 << 0.3;
+        QTest::newRow("D#6") << 1244.51 << 0.1 << 0.1 << 0.0 << 0.3;
+        QTest::newRow("E6") << 1318.51 << 0.1 << 0.1 << 0.0 << 0.3;
+        QTest::newRow("A5 over a thump") << 880.0 << 0.23 << 0.03 << 0.25 << 0.0;
+        QTest::newRow("A#5 over a thump") << 932.33 << 0.23 << 0.03 << 0.25 << 0.0;
     }
 
     void toneTwelfthBelowHighNoteIsNoNote()
     {
         QFETCH(double, frequency);
+        QFETCH(double, twelfth);
+        QFETCH(double, decay);
+        QFETCH(double, thump);
+        QFETCH(double, noise);
 
         const std::size_t onset = kWindow;
         std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
         addHarmonics(x, onset, frequency, 8, plucked(0.3));
-        addHarmonics(x, onset, frequency / 3.0, 1, [](int, double t) { return 0.1 * std::exp(-t / 0.1); });
+        addHarmonics(x, onset, frequency / 3.0, 1, [&](int, double t) { return twelfth * std::exp(-t / decay); });
+        addHarmonics(x, onset, frequency / 6.0, 1, [&](int, double t) { return thump * std::exp(-t / 0.03); });
         std::mt19937 rng(5);
-        std::normal_distribution<double> gauss(0.0, 0.3);
+        std::normal_distribution<double> gauss(0.0, 1.0);
         for (std::size_t i = onset; i < x.size(); ++i)
-            x[i] += float(gauss(rng) * std::exp(-50.0 * double(i - onset) / kRate));
+            x[i] += float(noise * gauss(rng) * std::exp(-50.0 * double(i - onset) / kRate));
 
         int named = 0;
         checkAttackNames(x, onset, frequency, 0.5, &named);
