@@ -131,9 +131,10 @@ constexpr std::size_t kAddedFractionMin = 3;
 // fraction's harmonics carry kLoneLowFractionShare of the chosen series and the chosen
 // period's other harmonics above the fraction carry under kLoneLowAbove of it: the
 // period is that of a lone low tone under the note (see pickPeriod). Weighed only where
-// the range weighed holds the chosen series up to the fraction's octave (harmonic 2k),
-// within kLoneLowCalls analyses of an attack or onset, and under a clarity of
-// kLoneLowClarity; in the power added since an onset, as long as the onset is followed.
+// the chosen series up to the fraction's octave (harmonic 2k) lies below
+// kHarmonicsTopHz, within kLoneLowCalls analyses of an attack or onset, and under a
+// clarity of kLoneLowClarity; in the power added since an onset, as long as the onset
+// is followed.
 constexpr std::size_t kLoneLowFractionMin = 3;
 constexpr float kLoneLowFractionShare = 0.5f;
 constexpr float kLoneLowAbove = 0.015f;
@@ -1325,19 +1326,19 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
 
     // A low tone sounding under a note (a guitar body's thump at the attack, the tone a
     // twelfth below some nylon strings' high notes) shares a period with the note at a
-    // whole multiple of the note's, and the NSDF may read that period clearly. A string's
-    // series goes on above any of its harmonics; the low tone's does not: where the
-    // period's harmonics above the fraction hold next to nothing but the fraction's own,
-    // the fraction is the pick; so too under a fraction taken above, where the NSDF read
-    // first the period of two low tones together (a thump an octave below the twelfth
-    // below). Only as a string is struck, and where the period does not
-    // read perfectly periodic (the tone below, off the note's series and dying away, blurs
-    // it): a room's echoes can put a ringing note's upper harmonics in a notch as well,
-    // and a steady tone with a strong third harmonic is that tone. In the power added
-    // since an onset, the low tone may be a partial of a string left ringing, swelling
-    // as an overdriven string's do after the strike: weighed as long as the onset is
-    // followed, unless the period names the note named before the onset (its own
-    // partials then swell, and the period is that note's).
+    // whole multiple of the note's, and the NSDF may read that period clearly. A
+    // string's series goes on above any of its harmonics; the low tone's does not:
+    // where the period's harmonics above the fraction hold next to nothing but the
+    // fraction's own, the fraction is the pick, also below a fraction already taken
+    // (the NSDF read first the common period of two low tones: a thump an octave under
+    // the twelfth below). Only as a string is struck, and where the period does not
+    // read perfectly periodic (the tone below, off the note's series and dying away,
+    // blurs it): a room's echoes can put a ringing note's upper harmonics in a notch as
+    // well, and a steady tone with a strong third harmonic is that tone. In the power
+    // added since an onset, the low tone may be a partial of a string left ringing,
+    // swelling as an overdriven string's do after the strike: weighed as long as the
+    // onset is followed, unless the period names the note named before the onset (its
+    // own partials then swell, and the period is that note's).
     const bool loneLowWeighed =
         added ? !(onsetPeriod > 0.0f && classOf(float(rate) / period) == classOf(float(rate) / onsetPeriod))
               : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
