@@ -952,15 +952,15 @@ void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
 
     fftwf_execute(forward);
     fftwf_complex *s = spectrum.get();
-    double rumble = 0.0;
     for (std::size_t k = 0; k <= fftSize / 2; ++k) {
         const float p = s[k][0] * s[k][0] + s[k][1] * s[k][1];
         s[k][0] = p > 1e-30f ? p : 0.0f;
         s[k][1] = 0.0f;
         power[k] = s[k][0];
-        if (k > 0 && k < rumbleBins)
-            rumble += p;
     }
+    double rumble = 0.0;
+    for (std::size_t k = 1; k < rumbleBins; ++k)
+        rumble += power[k];
     const double share = energy[len] > 0.0 ? energyShare(rumble, len) : 0.0;
     rumbleKept = 1.0f;
     if (share >= kRumbleShare) {

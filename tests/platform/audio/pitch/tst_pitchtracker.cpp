@@ -204,6 +204,16 @@ void addBelowNote(std::vector<float> &x, std::size_t onset, const std::vector<fl
         x[i] += float(noise[i] * scale);
 }
 
+// Adds a pick's noise from `onset` on: Gaussian (seeded with `seed`) of `level`, dying
+// away at `decay` per second.
+void addPickNoise(std::vector<float> &x, std::size_t onset, double level, double decay, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (std::size_t i = onset; i < x.size(); ++i)
+        x[i] += float(level * gauss(rng) * std::exp(-decay * double(i - onset) / kRate));
+}
+
 // Adds pink noise (seeded with `seed`) `snr` dB below the note x holds from `onset` on.
 void addPinkNoiseBelow(std::vector<float> &x, std::size_t onset, double snr, unsigned seed)
 {
@@ -255,8 +265,10 @@ class TestPitchTracker : public QObject {
     }
 
     // Streams x through the tracker at the tap's hop: the analyses from 100 ms after
-    // `onset` on that name the pitch class of `frequency`, and their count in *judged.
-    int namedFromOnset(const std::vector<float> &x, std::size_t onset, double frequency, int *judged)
+    // `onset` on that name the pitch class of `frequency`, their count in *judged, and
+    // (when given) those that name another in *wrong.
+    int namedFromOnset(const std::vector<float> &x, std::size_t onset, double frequency, int *judged,
+                       int *wrong = nullptr)
     {
         int right = 0;
         for (std::size_t end = kWindow; end <= x.size(); end += 512) {
@@ -264,7 +276,12 @@ class TestPitchTracker : public QObject {
             if (end < onset + std::size_t(0.1 * kRate))
                 continue;
             ++*judged;
-            right += r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
+            if (r.frequency <= 0.0f)
+                continue;
+            if (semitonesOffOctaves(r.frequency, frequency) < 0.5)
+                ++right;
+            else if (wrong)
+                ++*wrong;
         }
         return right;
     }
@@ -1014,10 +1031,7 @@ private slots:
         addHarmonics(x, onset, frequency / 2.0, 11, [&](int h, double t) {
             return h % 2 == 1 ? 0.1 / h * std::exp(-t / 0.1) * rising(t) : 0.0;
         });
-        std::mt19937 rng(3);
-        std::normal_distribution<double> gauss(0.0, 1.0);
-        for (std::size_t i = onset; i < x.size(); ++i)
-            x[i] += float(noise * gauss(rng) * std::exp(-15.0 * double(i - onset) / kRate));
+        addPickNoise(x, onset, noise, 15.0, 3);
 
         int named = 0;
         std::size_t first = 0;
@@ -1100,10 +1114,7 @@ private slots:
         addHarmonics(x, onset, frequency, 8, plucked(0.3));
         addHarmonics(x, onset, frequency / 3.0, 1, [&](int, double t) { return twelfth * std::exp(-t / decay); });
         addHarmonics(x, onset, frequency / 6.0, 1, [&](int, double t) { return thump * std::exp(-t / 0.03); });
-        std::mt19937 rng(5);
-        std::normal_distribution<double> gauss(0.0, 1.0);
-        for (std::size_t i = onset; i < x.size(); ++i)
-            x[i] += float(noise * gauss(rng) * std::exp(-50.0 * double(i - onset) / kRate));
+        addPickNoise(x, onset, noise, 50.0, 5);
 
         int named = 0;
         checkAttackNames(x, onset, frequency, 0.5, &named);
@@ -1179,14 +1190,7 @@ private slots:
             std::vector<float> x = note;
             addRumbleBelow(x, kWindow, snr, seed);
             tracker.reset();
-            for (std::size_t end = kWindow; end <= x.size(); end += 512) {
-                const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-                if (end < kWindow + std::size_t(0.1 * kRate))
-                    continue;
-                ++judged;
-                if (r.frequency > 0.0f)
-                    ++(semitonesOffOctaves(r.frequency, frequency) < 0.5 ? right : wrong);
-            }
+            right += namedFromOnset(x, kWindow, frequency, &judged, &wrong);
         }
         QCOMPARE_LE(wrong, judged / 100);
         QCOMPARE_GE(right, judged * 95 / 100);
