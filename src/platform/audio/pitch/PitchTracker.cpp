@@ -262,6 +262,14 @@ constexpr double kOnsetClearShare = 0.0005;
 constexpr float kOnsetPeakedOld = 0.9f;
 constexpr double kOnsetGrowingShare = 0.03;
 constexpr double kOnsetGrowth = 1.5;
+// Overdriven strings ring with dense series of strong partials, whose leakage in the
+// plain spectrum fills the bins between them: a string struck among them may rise
+// nowhere kOnsetRatio times over what its bins held, and show no onset there. Where the
+// plain spectrum shows none, the tapered one (its leakage falls away within a few bins)
+// is read the same way against the tapered spectra kept: its risen bins must carry
+// kTaperedOnsetShare of the window, and the sound before be kOnsetPeakedOld peaks
+// (strings; noise's wandering bins rise there more readily).
+constexpr double kTaperedOnsetShare = 0.02;
 // An onset at least kSteadyCalls analyses after the previous one keeps the most each
 // tapered bin had in those older analyses as what sounded before it: a note named until
 // then, or a sound no note was named in (loud mains hum, strings whose common period
@@ -1097,21 +1105,40 @@ void PitchTracker::Impl::followOnsets()
         std::size_t olderSlots[kHistory];
         for (std::size_t i = 0; i < older; ++i)
             olderSlots[i] = ((historyNext + kHistory - historyCount + i) % kHistory) * bins;
-        for (std::size_t k = 0; k < bins; ++k) {
-            float high = 0.0f;
-            for (std::size_t i = 0; i < older; ++i)
-                high = std::max(high, plainHistory[olderSlots[i] + k]);
-            olderHigh[k] = high;
-        }
+        // The power of `now` in all bins, in those that rose kOnsetRatio times over the most
+        // they had in the older analyses of `ring` (kept in olderHigh), and in those of them
+        // that rose clear of their neighbours.
+        auto risen = [&](const float *now, const std::vector<float> &ring, double *all, double *added,
+                         double *clear) {
+            for (std::size_t k = 0; k < bins; ++k) {
+                float high = 0.0f;
+                for (std::size_t i = 0; i < older; ++i)
+                    high = std::max(high, ring[olderSlots[i] + k]);
+                olderHigh[k] = high;
+            }
+            *all = *added = *clear = 0.0;
+            for (std::size_t k = 0; k < bins; ++k) {
+                const float high = olderHigh[k];
+                *all += now[k];
+                if (k >= struckBin && now[k] > kOnsetRatio * high) {
+                    *added += now[k] - high;
+                    const float beside =
+                        std::max(k > 0 ? olderHigh[k - 1] : 0.0f, k + 1 < bins ? olderHigh[k + 1] : 0.0f);
+                    if (now[k] > kOnsetBesideRatio * beside)
+                        *clear += now[k] - high;
+                }
+            }
+        };
         double all = 0.0, added = 0.0, clear = 0.0;
-        for (std::size_t k = 0; k < bins; ++k) {
-            const float high = olderHigh[k];
-            all += power[k];
-            if (k >= struckBin && power[k] > kOnsetRatio * high) {
-                added += power[k] - high;
-                const float beside = std::max(k > 0 ? olderHigh[k - 1] : 0.0f, k + 1 < bins ? olderHigh[k + 1] : 0.0f);
-                if (power[k] > kOnsetBesideRatio * beside)
-                    clear += power[k] - high;
+        risen(power.data(), plainHistory, &all, &added, &clear);
+        if (all > 0.0 && added < kOnsetShare * all) {
+            double taperedAll = 0.0, taperedAdded = 0.0, taperedClear = 0.0;
+            risen(tapered.data(), history, &taperedAll, &taperedAdded, &taperedClear);
+            if (taperedAll > 0.0 && taperedAdded >= kTaperedOnsetShare * taperedAll &&
+                peakedShare(olderHigh) >= kOnsetPeakedOld) {
+                all = taperedAll;
+                added = taperedAdded;
+                clear = taperedClear;
             }
         }
         // What sounded before, into the candidate (free while none is pending): the loudest

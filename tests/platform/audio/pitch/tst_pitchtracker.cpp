@@ -854,6 +854,35 @@ private slots:
         QCOMPARE_GE(newerNamed, 26);  // of the 38 analyses from 100 ms after the strike on
     }
 
+    // A string struck through overdrive among two left ringing, as loud or louder: the
+    // leakage of their dense series of strong partials fills the plain spectrum between
+    // them, so that the new note's partials rise nowhere far over what their bins held.
+    // The strike is noticed all the same, and the new note is named, the older ones not.
+    void overdrivenNoteStruckAmongDenseSeries_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
+        QTest::addColumn<QList<double>>("levels");
+        QTest::addColumn<double>("attack");    // seconds the new note takes to rise
+
+        QTest::newRow("A2 B3 then D#3") << QList<int>{45, 59, 51} << QList<double>{0.45, 0.45, 0.31} << 0.034;
+        QTest::newRow("D4 A2 then E3, slowly") << QList<int>{62, 45, 52} << QList<double>{0.31, 0.45, 0.24} << 0.109;
+        QTest::newRow("G3 G#4 then F4, softer") << QList<int>{55, 68, 65} << QList<double>{0.45, 0.49, 0.18} << 0.016;
+        QTest::newRow("C4 B3 then A#3, faint") << QList<int>{60, 59, 58} << QList<double>{0.14, 0.11, 0.13} << 0.004;
+    }
+
+    void overdrivenNoteStruckAmongDenseSeries()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<double>, levels);
+        QFETCH(double, attack);
+
+        int judged = 0, right = 0;
+        newestNamedOverOverdriven(keys, levels, attack, 0.1, &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(right, judged * 9 / 10);
+    }
+
     // A low string struck under two left ringing, all through one overdriven amplifier:
     // the clipping mixes the strings, so the window alone reads the new note unclearly
     // or a period next to it, and some of the old sound lies at the new note's harmonics;
