@@ -429,7 +429,7 @@ struct PitchTracker::Impl {
     double lastRisenShare = 0.0;  // the share of the window the previous analysis's risen bins carried
     std::vector<float> before;      // what sounded before the onset being followed
     std::vector<float> candidate;   // what sounded before the latest onset, until it names a note
-    std::vector<float> olderHigh;   // the most each plain bin had in the older analyses; scratch
+    std::vector<float> olderHigh;   // the most each bin had in the older analyses (see followOnsets); scratch
     std::vector<float> fresh;       // power added since; scratch
     std::vector<float> filtered;    // the low-passed window
     std::vector<float> taper;       // a Hann window
