@@ -773,15 +773,18 @@ private slots:
         QCOMPARE_GE(newerNamed, 17);  // of the 26 analyses from the onset on
     }
 
-    // A low string struck through overdrive under two higher ones left ringing. Softer
-    // than they are, the old strings fill most of the window and keep being named while
-    // the power the new note added reads clearly; an overdriven string's dense series
-    // lies partly under their partials, so that power reads less clearly than a clean
-    // string's would. Louder, the window reads a period between the new note and the
-    // sub-octave of a ringing string, less clearly than the power added reads the note.
-    // Either way, once the window has grown louder with the new note, it is named and
-    // the older notes are not.
-    void overdrivenLowNoteStruckUnderRingingOnes_data()
+    // A string struck through overdrive among two left ringing. A low string under
+    // higher ones: softer than they are, the old strings fill most of the window and keep
+    // being named while the power the new note added reads clearly; an overdriven
+    // string's dense series lies partly under their partials, so that power reads less
+    // clearly than a clean string's would. Louder, the window reads a period between the
+    // new note and the sub-octave of a ringing string, less clearly than the power added
+    // reads the note. Among strings as loud or louder (the last four rows), the leakage of
+    // their dense series of strong partials fills the plain spectrum between them, so
+    // that the new note's partials rise nowhere far over what their bins held. In every
+    // case, once the window has grown louder with the new note, it is named and the older
+    // notes are not.
+    void overdrivenNoteStruckAmongRingingOnes_data()
     {
         QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
         QTest::addColumn<QList<double>>("levels");
@@ -793,9 +796,13 @@ private slots:
         QTest::newRow("E4 G3 then F#2, louder") << QList<int>{64, 55, 42} << QList<double>{0.2, 0.2, 0.34} << 0.05;
         QTest::newRow("G4 B3 then F2, louder") << QList<int>{67, 59, 41} << QList<double>{0.2, 0.2, 0.34} << 0.05;
         QTest::newRow("F4 A3 then G#2, louder") << QList<int>{65, 57, 44} << QList<double>{0.2, 0.2, 0.34} << 0.05;
+        QTest::newRow("A2 B3 then D#3") << QList<int>{45, 59, 51} << QList<double>{0.45, 0.45, 0.31} << 0.034;
+        QTest::newRow("D4 A2 then E3, slowly") << QList<int>{62, 45, 52} << QList<double>{0.31, 0.45, 0.24} << 0.109;
+        QTest::newRow("G3 G#4 then F4, softer") << QList<int>{55, 68, 65} << QList<double>{0.45, 0.49, 0.18} << 0.016;
+        QTest::newRow("C4 B3 then A#3, faint") << QList<int>{60, 59, 58} << QList<double>{0.14, 0.11, 0.13} << 0.004;
     }
 
-    void overdrivenLowNoteStruckUnderRingingOnes()
+    void overdrivenNoteStruckAmongRingingOnes()
     {
         QFETCH(QList<int>, keys);
         QFETCH(QList<double>, levels);
@@ -852,35 +859,6 @@ private slots:
         countNamesAfterStrike(x, keys, kLastStrike + std::size_t(0.1 * kRate), &olderNamed, &newerNamed);
         QCOMPARE_LE(olderNamed, 9);
         QCOMPARE_GE(newerNamed, 26);  // of the 38 analyses from 100 ms after the strike on
-    }
-
-    // A string struck through overdrive among two left ringing, as loud or louder: the
-    // leakage of their dense series of strong partials fills the plain spectrum between
-    // them, so that the new note's partials rise nowhere far over what their bins held.
-    // The strike is noticed all the same, and the new note is named, the older ones not.
-    void overdrivenNoteStruckAmongDenseSeries_data()
-    {
-        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
-        QTest::addColumn<QList<double>>("levels");
-        QTest::addColumn<double>("attack");    // seconds the new note takes to rise
-
-        QTest::newRow("A2 B3 then D#3") << QList<int>{45, 59, 51} << QList<double>{0.45, 0.45, 0.31} << 0.034;
-        QTest::newRow("D4 A2 then E3, slowly") << QList<int>{62, 45, 52} << QList<double>{0.31, 0.45, 0.24} << 0.109;
-        QTest::newRow("G3 G#4 then F4, softer") << QList<int>{55, 68, 65} << QList<double>{0.45, 0.49, 0.18} << 0.016;
-        QTest::newRow("C4 B3 then A#3, faint") << QList<int>{60, 59, 58} << QList<double>{0.14, 0.11, 0.13} << 0.004;
-    }
-
-    void overdrivenNoteStruckAmongDenseSeries()
-    {
-        QFETCH(QList<int>, keys);
-        QFETCH(QList<double>, levels);
-        QFETCH(double, attack);
-
-        int judged = 0, right = 0;
-        newestNamedOverOverdriven(keys, levels, attack, 0.1, &right, &judged);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE_GE(right, judged * 9 / 10);
     }
 
     // A low string struck under two left ringing, all through one overdriven amplifier:
