@@ -267,9 +267,14 @@ constexpr double kOnsetGrowth = 1.5;
 // nowhere kOnsetRatio times over what its bins held, and show no onset there. Where the
 // plain spectrum shows none, the tapered one (its leakage falls away within a few bins)
 // is read the same way against the tapered spectra kept: its risen bins must carry
-// kTaperedOnsetShare of the window, and the sound before be kOnsetPeakedOld peaks
-// (strings; noise's wandering bins rise there more readily).
+// kTaperedOnsetShare of the window, and the sound before be strings, not noise (whose
+// wandering bins rise there more readily): kOnsetPeakedOld peaks or, dense series
+// leaving few peaks standing over the bins around them, a spectrum whose geometric
+// mean lies under kStringsFlatness of its arithmetic mean (between the partials the
+// tapered spectrum falls far below its mean, where noise fills it: strings read under
+// 0.0003, a note in pink noise over 0.015).
 constexpr double kTaperedOnsetShare = 0.02;
+constexpr double kStringsFlatness = 0.002;
 // An onset at least kSteadyCalls analyses after the previous one keeps the most each
 // tapered bin had in those older analyses as what sounded before it: a note named until
 // then, or a sound no note was named in (loud mains hum, strings whose common period
@@ -628,6 +633,8 @@ struct PitchTracker::Impl {
     }
     float oldShare(const std::vector<float> &old, float period, float *ofOld = nullptr, std::size_t skipEvery = 0) const;
     float peakedShare(const std::vector<float> &powers) const;
+    // Geometric over arithmetic mean of a spectrum's bins from struckBin up.
+    double flatness(const std::vector<float> &powers) const;
     // A string struck since an onset: the level has risen by kBurstRise over `before`,
     // the level of the analysis before it.
     static bool struckSince(float level, float before) { return level >= kBurstRise * before; }
@@ -1135,7 +1142,7 @@ void PitchTracker::Impl::followOnsets()
             double taperedAll = 0.0, taperedAdded = 0.0, taperedClear = 0.0;
             risen(tapered.data(), history, &taperedAll, &taperedAdded, &taperedClear);
             if (taperedAll > 0.0 && taperedAdded >= kTaperedOnsetShare * taperedAll &&
-                peakedShare(olderHigh) >= kOnsetPeakedOld) {
+                (peakedShare(olderHigh) >= kOnsetPeakedOld || flatness(olderHigh) < kStringsFlatness)) {
                 all = taperedAll;
                 added = taperedAdded;
                 clear = taperedClear;
@@ -1502,6 +1509,17 @@ float PitchTracker::Impl::oldShare(const std::vector<float> &old, float period, 
         *ofOld = all > 0.0f ? inOld / all : 0.0f;
     }
     return total > 0.0f ? kept / total : 0.0f;
+}
+
+double PitchTracker::Impl::flatness(const std::vector<float> &powers) const
+{
+    double logs = 0.0, sum = 0.0;
+    for (std::size_t k = struckBin; k < bins; ++k) {
+        logs += std::log(double(powers[k]) + 1e-30);
+        sum += powers[k];
+    }
+    const double n = double(bins - struckBin);
+    return sum > 0.0 ? std::exp(logs / n) / (sum / n) : 1.0;
 }
 
 // Share of a tapered power spectrum's power in the main lobes of peaks standing kPeakAbove

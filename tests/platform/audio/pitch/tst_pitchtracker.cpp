@@ -779,9 +779,10 @@ private slots:
     // string's dense series lies partly under their partials, so that power reads less
     // clearly than a clean string's would. Louder, the window reads a period between the
     // new note and the sub-octave of a ringing string, less clearly than the power added
-    // reads the note. Among strings as loud or louder (the last four rows), the leakage of
+    // reads the note. Among strings as loud or louder (the last seven rows), the leakage of
     // their dense series of strong partials fills the plain spectrum between them, so
-    // that the new note's partials rise nowhere far over what their bins held. In every
+    // that the new note's partials rise nowhere far over what their bins held; some of
+    // those series leave few peaks standing over the bins around them. In every
     // case, once the window has grown louder with the new note, it is named and the older
     // notes are not.
     void overdrivenNoteStruckAmongRingingOnes_data()
@@ -800,6 +801,9 @@ private slots:
         QTest::newRow("D4 A2 then E3, slowly") << QList<int>{62, 45, 52} << QList<double>{0.31, 0.45, 0.24} << 0.109;
         QTest::newRow("G3 G#4 then F4, softer") << QList<int>{55, 68, 65} << QList<double>{0.45, 0.49, 0.18} << 0.016;
         QTest::newRow("C4 B3 then A#3, faint") << QList<int>{60, 59, 58} << QList<double>{0.14, 0.11, 0.13} << 0.004;
+        QTest::newRow("D3 A#2 then F#2") << QList<int>{50, 46, 42} << QList<double>{0.37, 0.34, 0.37} << 0.051;
+        QTest::newRow("D#4 C#4 then B3, softer") << QList<int>{63, 61, 59} << QList<double>{0.47, 0.21, 0.13} << 0.089;
+        QTest::newRow("A3 G3 then C#3, softer") << QList<int>{57, 55, 49} << QList<double>{0.43, 0.48, 0.18} << 0.015;
     }
 
     void overdrivenNoteStruckAmongRingingOnes()
