@@ -1112,41 +1112,43 @@ void PitchTracker::Impl::followOnsets()
         std::size_t olderSlots[kHistory];
         for (std::size_t i = 0; i < older; ++i)
             olderSlots[i] = ((historyNext + kHistory - historyCount + i) % kHistory) * bins;
-        // The power of `now` in all bins, in those that rose kOnsetRatio times over the most
-        // they had in the older analyses of `ring` (kept in olderHigh), and in those of them
-        // that rose clear of their neighbours.
-        auto risen = [&](const float *now, const std::vector<float> &ring, double *all, double *added,
-                         double *clear) {
+        // The most each bin of `ring` had in the older analyses, into `out`.
+        auto olderMost = [&](const std::vector<float> &ring, std::vector<float> &out) {
             for (std::size_t k = 0; k < bins; ++k) {
                 float high = 0.0f;
                 for (std::size_t i = 0; i < older; ++i)
                     high = std::max(high, ring[olderSlots[i] + k]);
-                olderHigh[k] = high;
+                out[k] = high;
             }
-            *all = *added = *clear = 0.0;
+        };
+        // The power of `now` in all bins, in those that rose kOnsetRatio times over the most
+        // they had in the older analyses of `ring` (kept in olderHigh), and in those of them
+        // that rose clear of their neighbours.
+        struct Risen {
+            double all = 0.0, added = 0.0, clear = 0.0;
+        };
+        auto risen = [&](const float *now, const std::vector<float> &ring) {
+            olderMost(ring, olderHigh);
+            Risen r;
             for (std::size_t k = 0; k < bins; ++k) {
                 const float high = olderHigh[k];
-                *all += now[k];
+                r.all += now[k];
                 if (k >= struckBin && now[k] > kOnsetRatio * high) {
-                    *added += now[k] - high;
+                    r.added += now[k] - high;
                     const float beside =
                         std::max(k > 0 ? olderHigh[k - 1] : 0.0f, k + 1 < bins ? olderHigh[k + 1] : 0.0f);
                     if (now[k] > kOnsetBesideRatio * beside)
-                        *clear += now[k] - high;
+                        r.clear += now[k] - high;
                 }
             }
+            return r;
         };
-        double all = 0.0, added = 0.0, clear = 0.0;
-        risen(power.data(), plainHistory, &all, &added, &clear);
-        if (all > 0.0 && added < kOnsetShare * all) {
-            double taperedAll = 0.0, taperedAdded = 0.0, taperedClear = 0.0;
-            risen(tapered.data(), history, &taperedAll, &taperedAdded, &taperedClear);
-            if (taperedAll > 0.0 && taperedAdded >= kTaperedOnsetShare * taperedAll &&
-                (peakedShare(olderHigh) >= kOnsetPeakedOld || flatness(olderHigh) < kStringsFlatness)) {
-                all = taperedAll;
-                added = taperedAdded;
-                clear = taperedClear;
-            }
+        Risen rose = risen(power.data(), plainHistory);
+        if (rose.all > 0.0 && rose.added < kOnsetShare * rose.all) {
+            const Risen inTapered = risen(tapered.data(), history);
+            if (inTapered.all > 0.0 && inTapered.added >= kTaperedOnsetShare * inTapered.all &&
+                (peakedShare(olderHigh) >= kOnsetPeakedOld || flatness(olderHigh) < kStringsFlatness))
+                rose = inTapered;
         }
         // What sounded before, into the candidate (free while none is pending): the loudest
         // each tapered bin was in the older analyses kept (partials of strings a fourth
@@ -1155,19 +1157,14 @@ void PitchTracker::Impl::followOnsets()
         auto keepOlder = [&] {
             if (olderPeaked >= 0.0f)
                 return;
-            for (std::size_t k = 0; k < bins; ++k) {
-                float high = 0.0f;
-                for (std::size_t i = 0; i < older; ++i)
-                    high = std::max(high, history[olderSlots[i] + k]);
-                candidate[k] = high;
-            }
+            olderMost(history, candidate);
             olderPeaked = peakedShare(candidate);
         };
-        const double share = all > 0.0 ? added / all : 0.0;
+        const double share = rose.all > 0.0 ? rose.added / rose.all : 0.0;
         const bool swelling = share >= kOnsetGrowingShare && lastRisenShare >= kOnsetGrowingShare &&
                               share >= kOnsetGrowth * lastRisenShare;
         lastRisenShare = share;
-        const bool stoodClear = clear >= kOnsetClearShare * all;
+        const bool stoodClear = rose.clear >= kOnsetClearShare * rose.all;
         bool struck = !inOnset && share >= kOnsetShare;
         if (struck && !candidatePending && !swelling && !stoodClear) {
             keepOlder();
