@@ -104,6 +104,12 @@ constexpr float kMixedClarity = 0.92f;
 // attack is withheld rather than named after the longer period).
 constexpr float kOwnHarmonicsShare = 0.65f;
 constexpr float kAttackFractionFloor = 0.1f;
+// A fraction's series is part of the series of every whole fraction it is a fraction of:
+// where a key maximum at the note's own period passes the same test as one at a harmonic
+// of it (a nylon string's strong third, noise filling the rest), the longer one is taken
+// when the harmonics it does not share with the shorter one carry kFractionOwnSeries of
+// its series (a subharmonic's do not: they lie between the note's).
+constexpr float kFractionOwnSeries = 0.1f;
 // Taken at the octave of a period clear enough to be named, the fraction is named at
 // once even when its own NSDF peak is not yet clear: the two share a pitch class (a
 // slow, distorted attack over a sub-octave repeats after two of its periods sooner than
@@ -1320,20 +1326,46 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                           : tuning.clarityThreshold;
     const bool clearAdded = added && highest >= kMixedClarity;
     // Takes the first key maximum before the chosen one that reaches `floor` at a whole
-    // fraction k of the period for which accept(k, its clarity) holds; returns that k, 0
-    // when none was taken.
+    // fraction k of the period for which accept(k, its clarity) holds, or the one at the
+    // smallest whole fraction of the period dividing k that passes too and has harmonics of
+    // its own (see kFractionOwnSeries); returns that fraction, 0 when none was taken.
     auto takeFraction = [&](float floor, auto accept) {
+        // The key maximum from `from` on reaching `floor` at fraction k, or none.
+        auto atFraction = [&](const Peak *from, std::size_t k, float *lag, float *t) {
+            for (const Peak *p = from; p < chosen; ++p) {
+                if (p->value < floor)
+                    continue;
+                *lag = refinePeak(curve, p->lag, t);
+                if (wholeMultiple(period, *lag) == k)
+                    return p;
+            }
+            return static_cast<const Peak *>(nullptr);
+        };
         for (const Peak *p = peaks; p < chosen; ++p) {
             if (p->value < floor)
                 continue;
             float t = 0.0f;
-            const float shorter = refinePeak(curve, p->lag, &t);
-            const std::size_t k = wholeMultiple(period, shorter);
-            if (k != 0 && accept(k, t)) {
-                period = shorter;
-                top = t;
-                return k;
+            float shorter = refinePeak(curve, p->lag, &t);
+            std::size_t k = wholeMultiple(period, shorter);
+            if (k == 0 || !accept(k, t))
+                continue;
+            for (std::size_t j = 2; j < k; ++j) {
+                float lag = 0.0f, tj = 0.0f;
+                if (k % j != 0 || !atFraction(p + 1, j, &lag, &tj) || !accept(j, tj))
+                    continue;
+                const std::size_t step = k / j;
+                float all = 0.0f;
+                const float own = seriesPower(spectrumPower, lag, [step](std::size_t h) { return h % step != 0; }, &all);
+                if (own >= kFractionOwnSeries * all) {
+                    shorter = lag;
+                    t = tj;
+                    k = j;
+                    break;
+                }
             }
+            period = shorter;
+            top = t;
+            return k;
         }
         return std::size_t(0);
     };

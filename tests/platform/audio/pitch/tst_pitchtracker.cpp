@@ -246,15 +246,16 @@ class TestPitchTracker : public QObject {
 
     PitchReading analyze(const std::vector<float> &x) { return tracker.analyze(x.data(), x.size()); }
 
-    // Analyses x a hop of 512 apart through the first 250 ms after `onset`: each names
-    // nothing or `frequency` within `semitones`, up to octaves; *named counts the names
-    // and *first, when given, gets the number of the first analysis that names one.
+    // Analyses x a hop of 512 apart through the first 250 ms after `onset`: each from the
+    // `judgedFrom`-th on names nothing or `frequency` within `semitones`, up to octaves;
+    // *named counts those names and *first, when given, gets the number of the first
+    // analysis that names one.
     void checkAttackNames(const std::vector<float> &x, std::size_t onset, double frequency, double semitones,
-                          int *named, std::size_t *first = nullptr)
+                          int *named, std::size_t *first = nullptr, std::size_t judgedFrom = 1)
     {
         for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
             const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (r.frequency <= 0.0f)
+            if (r.frequency <= 0.0f || end < onset + 512 * judgedFrom)
                 continue;
             if (first && *named == 0)
                 *first = (end - onset) / 512;
@@ -1129,6 +1130,43 @@ private slots:
 
         int named = 0;
         checkAttackNames(x, onset, frequency, 0.5, &named);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(named, 20);
+    }
+
+    // A note whose third harmonic carries most of its power, over a tone an octave below
+    // it as it is struck (a body's thump): the NSDF reads the period of the two, and both
+    // the note's period and its third harmonic's share most of that period's series. The
+    // note's period, whose own harmonics sound, is named, not the twelfth above; judged
+    // from the second analysis, when the window holds more than its first 11 ms.
+    void strongThirdOverToneBelowNamesNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("below");  // level of the tone an octave below, against 0.2 for the fundamental
+        QTest::addColumn<double>("decay");  // of that tone, in seconds
+        QTest::addColumn<double>("second"); // level of the second harmonic
+        QTest::newRow("D#4") << 311.13 << 0.25 << 0.04 << 0.15;
+        QTest::newRow("G4") << 392.0 << 0.4 << 0.02 << 0.05;
+        QTest::newRow("A4") << 440.0 << 0.25 << 0.08 << 0.05;
+    }
+
+    void strongThirdOverToneBelowNamesNote()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, below);
+        QFETCH(double, decay);
+        QFETCH(double, second);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        addHarmonics(x, onset, frequency, 8, [&](int h, double t) {
+            return (h == 1 ? 0.2 : h == 2 ? second : h == 3 ? 0.5 : 0.3 / h) * std::exp(-t * (1.5 + 0.3 * h));
+        });
+        addHarmonics(x, onset, frequency / 2.0, 1, [&](int, double t) { return below * std::exp(-t / decay); });
+
+        int named = 0;
+        checkAttackNames(x, onset, frequency, 0.5, &named, nullptr, 2);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE_GE(named, 20);
