@@ -110,6 +110,15 @@ constexpr float kAttackFractionFloor = 0.1f;
 // when the harmonics it does not share with the shorter one carry kFractionOwnSeries of
 // its series (a subharmonic's do not: they lie between the note's).
 constexpr float kFractionOwnSeries = 0.1f;
+// An attack rising from quiet (the window's first eighth under 1/kQuietRise of the power of
+// its last quarter: no string rang as loud before it) has no strings left ringing for the
+// fraction to find a new note among: once a period in it was named with a clarity of
+// kClearAttackClarity, a fraction of that period is not taken while the attack lasts (a
+// clean electric string's strong third harmonic at the attack, which names the twelfth
+// above), however unclear the next windows read. A subharmonic some attacks start with
+// reads less clearly than that.
+constexpr double kQuietRise = 10.0;
+constexpr float kClearAttackClarity = 0.8f;
 // Taken at the octave of a period clear enough to be named, the fraction is named at
 // once even when its own NSDF peak is not yet clear: the two share a pitch class (a
 // slow, distorted attack over a sub-octave repeats after two of its periods sooner than
@@ -416,6 +425,9 @@ struct PitchTracker::Impl {
     std::vector<float> nsdf;
     std::vector<float> power;  // power spectrum of the samples analysed, zero-padded
     bool attack = false;       // the window holds an attack that has only just begun
+    bool attackBefore = false;     // the analysis before held one
+    bool attackFromQuiet = false;  // the attack under way rose from quiet (see kQuietRise)
+    int clearAttackClass = -1;     // the pitch class named clearly in it, -1 when none
 
     // Noise cleared from the spectrum (see kFloorTopHz): all sized in the constructor.
     std::size_t floorBins;            // bins [1, floorBins) are weighed
@@ -692,6 +704,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     const double recent = (energy[n] - energy[n - n / 4]) / double(n / 4);
     const double earlier = energy[n / 8] / double(n / 8);
     attack = recent > kAttackRise * earlier;
+    if (!attack) {
+        attackFromQuiet = false;
+        clearAttackClass = -1;
+    } else if (!attackBefore) {
+        attackFromQuiet = recent > kQuietRise * earlier;
+    }
+    attackBefore = attack;
     std::size_t attackStart = 0;
     bool attackKept = false;  // the attack fills at least kAttackKept of the window
     if (attack) {
@@ -751,6 +770,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             period = pickPeriod(nsdf, lags, power.data(), attack, &top, heldClass);
         }
     }
+    if (attack && attackFromQuiet && period > 0.0f && top >= kClearAttackClarity)
+        clearAttackClass = classOf(float(rate / period));
     auto samePeriod = [](float a, float b) { return std::fabs(a - b) <= kWithheldTolerance * b; };
     const bool again = withheldPeriod > 0.0f && lastWithheld > 0.0f &&
                        (samePeriod(withheldPeriod, lastWithheld) || samePeriod(withheldPeriod, 2.0f * lastWithheld) ||
@@ -1094,6 +1115,8 @@ void PitchTracker::Impl::reset()
     historyNext = historyCount = 0;
     lastRisenShare = 0.0;
     following = inOnset = candidatePending = false;
+    attackBefore = attackFromQuiet = false;
+    clearAttackClass = -1;
     followedClass = adoptedClass = beforeClass = onsetNamedClass = candidateClass = lastNamedClass = -1;
     candidateRepeats = 0;
     sinceNamed = sinceOnset = sinceStruck = 0;
@@ -1371,7 +1394,9 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     };
     std::size_t taken = 0;
     const float longerTop = top;
-    if (highest < kMixedClarity || clearAdded) {
+    const bool namedInAttack =
+        settling && !added && clearAttackClass >= 0 && classOf(float(rate) / period) == clearAttackClass;
+    if ((highest < kMixedClarity && !namedInAttack) || clearAdded) {
         const bool settled = !settling || clearAdded;
         const float ownShare = clearAdded ? kAddedOwnShare : settled ? kSettledOwnShare : kOwnHarmonicsShare;
         taken = takeFraction(settled ? kSettledFractionFloor : kAttackFractionFloor, [&](std::size_t k, float t) {

@@ -1172,6 +1172,47 @@ private slots:
         QCOMPARE_GE(named, 20);
     }
 
+    // A low string whose third harmonic is much louder than its fundamental (an electric
+    // guitar's pickup near the bridge), struck from silence with a resonance 2.45 times
+    // its frequency ringing briefly 30 ms after the strike: the window reads the note
+    // clearly, then less clearly while the resonance rings, and its third harmonic's
+    // period then carries most of the series. Once the note has been named, the
+    // twelfth above is not, through the first 250 ms.
+    void strongThirdAfterClearAttackNamesNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::newRow("A2") << 110.0;
+        QTest::newRow("B2") << 123.47;
+        QTest::newRow("C3") << 130.81;
+        QTest::newRow("D3") << 146.83;
+        QTest::newRow("E3") << 164.81;
+    }
+
+    void strongThirdAfterClearAttackNamesNote()
+    {
+        QFETCH(double, frequency);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        const double levels[] = {0.1, 0.09, 0.28, 0.1, 0.02, 0.05};
+        addHarmonics(x, onset, frequency, 6, [&](int h, double t) { return levels[h - 1] * std::exp(-t * (1.5 + 0.3 * h)); });
+        const std::size_t ringing = onset + std::size_t(0.03 * kRate);
+        addHarmonics(x, ringing, 2.45 * frequency, 1, [](int, double t) { return 0.15 * std::exp(-t / 0.05); });
+
+        std::size_t first = 0;
+        int named = 0;
+        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate) && first == 0; end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            if (r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5)
+                first = (end - onset) / 512;
+        }
+        QVERIFY(first > 0);
+        checkAttackNames(x, onset + 512 * first, frequency, 0.5, &named);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_GE(named, 15);
+    }
+
     // A rumble below any string's range swelling under a note held (wind on the
     // microphone, a truck passing) raises the bins below the strings' range many times
     // over: no string struck, and the note stays named through it.
