@@ -21,7 +21,9 @@ struct PitchReading {
 // pick against its harmonics while an attack settles: where no single period explains
 // the window (strings left ringing under the new note, a subharmonic or a resonance in
 // the attack) a key maximum at a whole fraction of the period whose harmonics carry
-// most of its series is taken instead, or no name is given until the attack settles;
+// most of its series is taken instead (the longest such fraction whose own harmonics
+// sound, not a harmonic of it; and none of a period that an attack rising from quiet has
+// already named clearly), or no name is given until the attack settles;
 // so is a fraction over a lone low tone as a string is struck (a guitar body's thump),
 // whose period has next to no harmonics above the fraction but the fraction's own.
 // A clear period longer than any nameable note (mains hum) vetoes a weaker pick, and a
