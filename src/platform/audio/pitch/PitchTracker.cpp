@@ -1353,28 +1353,27 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // smallest whole fraction of the period dividing k that passes too and has harmonics of
     // its own (see kFractionOwnSeries); returns that fraction, 0 when none was taken.
     auto takeFraction = [&](float floor, auto accept) {
-        // The key maximum from `from` on reaching `floor` at fraction k, or none.
-        auto atFraction = [&](const Peak *from, std::size_t k, float *lag, float *t) {
-            for (const Peak *p = from; p < chosen; ++p) {
-                if (p->value < floor)
-                    continue;
-                *lag = refinePeak(curve, p->lag, t);
-                if (wholeMultiple(period, *lag) == k)
-                    return p;
-            }
-            return static_cast<const Peak *>(nullptr);
+        // The whole fraction of the period at key maximum p (0 when none, or when p falls
+        // short of `floor`), its refined lag in *lag and its clarity in *t.
+        auto fractionAt = [&](const Peak *p, float *lag, float *t) {
+            if (p->value < floor)
+                return std::size_t(0);
+            *lag = refinePeak(curve, p->lag, t);
+            return wholeMultiple(period, *lag);
         };
         for (const Peak *p = peaks; p < chosen; ++p) {
-            if (p->value < floor)
-                continue;
-            float t = 0.0f;
-            float shorter = refinePeak(curve, p->lag, &t);
-            std::size_t k = wholeMultiple(period, shorter);
+            float shorter = 0.0f, t = 0.0f;
+            std::size_t k = fractionAt(p, &shorter, &t);
             if (k == 0 || !accept(k, t))
                 continue;
             for (std::size_t j = 2; j < k; ++j) {
+                if (k % j != 0)
+                    continue;
                 float lag = 0.0f, tj = 0.0f;
-                if (k % j != 0 || !atFraction(p + 1, j, &lag, &tj) || !accept(j, tj))
+                const Peak *q = p + 1;
+                while (q < chosen && fractionAt(q, &lag, &tj) != j)
+                    ++q;
+                if (q == chosen || !accept(j, tj))
                     continue;
                 const std::size_t step = k / j;
                 float all = 0.0f;

@@ -1176,8 +1176,8 @@ private slots:
     // guitar's pickup near the bridge), struck from silence with a resonance 2.45 times
     // its frequency ringing briefly 30 ms after the strike: the window reads the note
     // clearly, then less clearly while the resonance rings, and its third harmonic's
-    // period then carries most of the series. Once the note has been named, the
-    // twelfth above is not, through the first 250 ms.
+    // period then carries most of the series. Once the note has been named (from the
+    // third analysis on), the twelfth above is not, through the first 250 ms.
     void strongThirdAfterClearAttackNamesNote_data()
     {
         QTest::addColumn<double>("frequency");
@@ -1199,17 +1199,13 @@ private slots:
         const std::size_t ringing = onset + std::size_t(0.03 * kRate);
         addHarmonics(x, ringing, 2.45 * frequency, 1, [](int, double t) { return 0.15 * std::exp(-t / 0.05); });
 
+        // The third analysis is the first to read the note clearly.
         std::size_t first = 0;
         int named = 0;
-        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate) && first == 0; end += 512) {
-            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
-            if (r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5)
-                first = (end - onset) / 512;
-        }
-        QVERIFY(first > 0);
-        checkAttackNames(x, onset + 512 * first, frequency, 0.5, &named);
+        checkAttackNames(x, onset, frequency, 0.5, &named, &first, 3);
         if (QTest::currentTestFailed())
             return;
+        QCOMPARE(first, std::size_t(3));
         QCOMPARE_GE(named, 15);
     }
 
