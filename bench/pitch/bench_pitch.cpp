@@ -13,7 +13,9 @@
 // (overlapping notes, a room, a detuned guitar, hum, a laptop microphone, pink noise) at
 // the audio tap's hop; "mpm-window" there is our tracker analysing every window on its
 // own (without following strings left ringing). --note-log writes what each method named
-// over each note of those conditions, one line per note, to look into where it goes wrong.
+// over each note of those conditions, one line per note, to look into where it goes wrong;
+// --per-program breaks both tables down by General MIDI program (where the sound fonts'
+// guitars differ most) and the playing one by the interval of the wrong names too.
 
 #include "PitchTracker.h"
 
@@ -695,6 +697,9 @@ struct PlayingScore {
     std::vector<double> latencyMs;  // per note, in order; +inf when never named
     std::vector<std::size_t> wrongByInterval = std::vector<std::size_t>(12);
     std::vector<std::size_t> onsetWrongBySemitones = std::vector<std::size_t>(5);  // see semitoneBand
+    // By General MIDI program, from kFirstProgram on.
+    std::vector<std::size_t> judgedByProgram = std::vector<std::size_t>(8), correctByProgram = std::vector<std::size_t>(8);
+    std::vector<std::size_t> onsetByProgram = std::vector<std::size_t>(8), onsetWrongByProgram = std::vector<std::size_t>(8);
 };
 
 // Distance of a wrong name from the note: below -12, -12..-1, +1..+11, +12..+23, +24 and up.
@@ -731,16 +736,21 @@ PlayingScore scorePlaying(const std::vector<float> &frequency, const Playing &c,
             continue;
         const int truth = n.key % 12;
         const bool wrong = pc >= 0 && pc != truth;
+        const auto program = std::size_t(n.program - kFirstProgram);
         if (begin >= n.onset + std::int64_t(kJudgedFrom * kRate) && end <= n.judgedEnd && rms >= kMinRms) {
             ++s.judged;
             s.named += pc >= 0;
             s.correct += pc == truth;
+            ++s.judgedByProgram[program];
+            s.correctByProgram[program] += pc == truth;
             if (wrong)
                 ++s.wrongByInterval[std::size_t((pc - truth + 12) % 12)];
         }
         if (end <= n.onset + std::int64_t(kOnsetSpan * kRate) && rms >= kMinRms) {
             ++s.onset;
             s.onsetWrong += wrong;
+            ++s.onsetByProgram[program];
+            s.onsetWrongByProgram[program] += wrong;
             if (wrong)
                 ++s.onsetWrongBySemitones[semitoneBand(frequency[k], 440.0 * std::pow(2.0, (n.key - 69) / 12.0))];
         }
@@ -948,6 +958,10 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
                 std::printf("    wrong at onsets (semitones from the note: < -12, -12..-1, +1..+11, +12..+23, >= +24):");
                 for (std::size_t v : s.onsetWrongBySemitones)
                     std::printf(" %zu", v);
+                std::printf("\n    by program (rec%% / onset wrong%%):");
+                for (std::size_t i = 0; i < s.judgedByProgram.size(); ++i)
+                    std::printf(" %d: %.2f / %.2f", int(i) + kFirstProgram, pct(s.correctByProgram[i], s.judgedByProgram[i]),
+                                pct(s.onsetWrongByProgram[i], s.onsetByProgram[i]));
                 std::printf("\n");
             }
             PlayingScore &p = pooled[name];
@@ -955,14 +969,26 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
             p.onsetWrong += s.onsetWrong;
             p.tail += s.tail;
             p.tailWrong += s.tailWrong;
+            for (std::size_t i = 0; i < p.onsetByProgram.size(); ++i) {
+                p.onsetByProgram[i] += s.onsetByProgram[i];
+                p.onsetWrongByProgram[i] += s.onsetWrongByProgram[i];
+            }
             std::fflush(stdout);
         }
     }
     if (conditions.size() > 1) {
-        for (const auto &[name, p] : pooled)
+        for (const auto &[name, p] : pooled) {
             std::printf("%-8s %-14s %7s %7s %8s %8s %5s %7.2f %7.2f\n", "all", name.c_str(), "", "", "", "", "",
                         100.0 * double(p.onsetWrong) / double(std::max<std::size_t>(1, p.onset)),
                         100.0 * double(p.tailWrong) / double(std::max<std::size_t>(1, p.tail)));
+            if (perInterval) {
+                std::printf("    onset wrong%% by program:");
+                for (std::size_t i = 0; i < p.onsetByProgram.size(); ++i)
+                    std::printf(" %d: %.2f", int(i) + kFirstProgram,
+                                100.0 * double(p.onsetWrongByProgram[i]) / double(std::max<std::size_t>(1, p.onsetByProgram[i])));
+                std::printf("\n");
+            }
+        }
     }
 }
 
