@@ -371,6 +371,8 @@ constexpr float kFollowedHarmonicShare = 0.1f;
 // another note than the one named before the onset, kRepeatedOldMax) of its harmonics'
 // power there before, take the onset, once the window is kBurstRise louder than before
 // it and the old sound was kRepeatedPeaked peaks (strings, not a note fading into noise).
+// One analysis between them may read nothing that steady (the attack's scrape blurring
+// the added power for a moment); one reading another pitch class starts the count anew.
 constexpr std::size_t kAdoptRepeats = 3;
 constexpr float kRepeatedClarity = 0.55f;
 constexpr float kRepeatedOldMax = 0.8f;
@@ -485,6 +487,7 @@ struct PitchTracker::Impl {
     bool onsetStoodClear = false;   // bins rose clear of their neighbours at it
     int candidateClass = -1;        // the pitch class the power added since reads steadily
     std::size_t candidateRepeats = 0;  // analyses in a row reading it
+    bool candidateMissed = false;      // the last analysis read nothing steady between them
     int lastNamedClass = -1;        // the pitch class of the last note named
     std::size_t sinceStruck = 0;    // analyses since an onset or an attack, up to kSteadyCalls
     float namedPeriod = 0.0f;       // the last analysis's period, 0 when it named nothing
@@ -826,8 +829,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
             candidatePick = pick;
             const bool steady = inRange && freshTop >= kRepeatedClarity &&
                                 pickOld <= (pickClass == onsetNamedClass ? kFreshOldMax : kRepeatedOldMax);
-            candidateRepeats = steady ? (pickClass == candidateClass ? candidateRepeats + 1 : 1) : 0;
-            candidateClass = steady ? pickClass : -1;
+            if (!steady && candidateRepeats > 0 && !candidateMissed) {
+                candidateMissed = true;
+            } else {
+                candidateMissed = false;
+                candidateRepeats = steady ? (pickClass == candidateClass ? candidateRepeats + 1 : 1) : 0;
+                candidateClass = steady ? pickClass : -1;
+            }
         }
         const bool repeated =
             !adopted && candidateRepeats >= kAdoptRepeats && oldPeaked >= kRepeatedPeaked && struckSinceOnset;
@@ -1119,6 +1127,7 @@ void PitchTracker::Impl::reset()
     clearAttackClass = -1;
     followedClass = adoptedClass = beforeClass = onsetNamedClass = candidateClass = lastNamedClass = -1;
     candidateRepeats = 0;
+    candidateMissed = false;
     sinceNamed = sinceOnset = sinceStruck = 0;
     sinceLatestOnset = kCandidateCalls;
     namedPeriod = 0.0f;
@@ -1220,6 +1229,7 @@ void PitchTracker::Impl::followOnsets()
                     onsetStoodClear = stoodClear;
                     candidateClass = -1;
                     candidateRepeats = 0;
+                    candidateMissed = false;
                     keepOlder();
                     candidatePeaked = olderPeaked;
                 }

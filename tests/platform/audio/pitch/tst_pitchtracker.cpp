@@ -866,6 +866,38 @@ private slots:
         QCOMPARE_GE(newerNamed, 26);  // of the 38 analyses from 100 ms after the strike on
     }
 
+    // A low string struck softly through overdrive under two louder ones, the nearer
+    // ringing at its third harmonic: the power it added reads it again and again, but as
+    // that string's partials swell and fade under its harmonics, now one analysis and now
+    // another finds too much of that power there before. The strike is followed all the
+    // same: the note is named, and from 150 ms after the strike on the older notes are not.
+    void overdrivenNoteUnderItsRingingThird_data()
+    {
+        QTest::addColumn<QList<double>>("levels");  // of F#4, F4 and the A#2 struck under them
+        QTest::addColumn<double>("attack");
+
+        QTest::newRow("softest") << QList<double>{0.34, 0.29, 0.14} << 0.01;
+        QTest::newRow("slower") << QList<double>{0.31, 0.39, 0.18} << 0.03;
+        QTest::newRow("louder") << QList<double>{0.47, 0.36, 0.18} << 0.006;
+    }
+
+    void overdrivenNoteUnderItsRingingThird()
+    {
+        QFETCH(QList<double>, levels);
+        QFETCH(double, attack);
+
+        const QList<int> keys{66, 65, 46};
+        int judged = 0, right = 0;
+        newestNamedOverOverdriven(keys, levels, attack, 0.15, &right, &judged);
+        if (QTest::currentTestFailed())
+            return;
+        tracker.reset();
+        int olderNamed = 0, newerNamed = 0;
+        countNamesAfterStrike(overdrivenStrikes(keys, levels, attack, std::size_t(kRate / 2)), keys, kLastStrike,
+                              &olderNamed, &newerNamed);
+        QCOMPARE_GE(newerNamed, 1);
+    }
+
     // A low string struck under two left ringing, all through one overdriven amplifier:
     // the clipping mixes the strings, so the window alone reads the new note unclearly
     // or a period next to it, and some of the old sound lies at the new note's harmonics;
