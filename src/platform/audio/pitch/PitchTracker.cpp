@@ -859,13 +859,16 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         // and a ringing string's sub-octave, whose harmonics catch the new note's
         // partials a few hertz off) while the power added still names the note followed
         // clearly, or more clearly than the window names a period next to it (the note
-        // blurred by the strings, or by what one amplifier's clipping makes of them all):
-        // that note is named, unless a newer onset waits to be followed.
+        // blurred by the strings, or by what one amplifier's clipping makes of them all;
+        // however clearly the window reads it: a nearly pure low note's key maximum,
+        // pulled off by a ringing string whose partials fall near its harmonics, can read
+        // as clearly as one period explaining the window): that note is named, unless a
+        // newer onset waits to be followed.
         const bool followedOn = adopted && !candidatePending && pick > 0.0f && pickClass == followedClass;
         const bool blurred = followedOn && named && freshTop > top &&
                              std::fabs(std::log2(period / pick)) < kBlurredSemitones / 12.0f;
         const bool followedClear =
-            followedOn && top < kMixedClarity && (freshTop >= kFollowedOctaveClarity || blurred);
+            followedOn && (blurred || (top < kMixedClarity && freshTop >= kFollowedOctaveClarity));
         // The window names the note named before the onset followed, grown louder since:
         // that note is one of the old strings (overdriven ones, whose dense series is
         // neither mostly one note's nor mostly peaks), under the note struck.

@@ -1496,6 +1496,39 @@ private slots:
         QCOMPARE_GE(right, judged * 3 / 4);
     }
 
+    // A mellow low string (its second harmonic a seventh of its fundamental, as a jazz
+    // guitar's neck pickup gives it) struck over two left ringing: the window's key
+    // maximum, pulled by the ringing strings' partials near its harmonics, reads a period
+    // a semitone off as clearly as one period explaining the window, while the power the
+    // note added reads it at its own period. The note struck is named, the period next
+    // to it is not.
+    void mellowLowNoteStruckOverRingingOnes_data()
+    {
+        QTest::addColumn<double>("upper");  // level of the higher string ringing
+
+        QTest::newRow("G4 as soft") << 0.2;
+        QTest::newRow("G4 louder") << 0.35;
+        QTest::newRow("G4 loudest") << 0.5;
+    }
+
+    void mellowLowNoteStruckOverRingingOnes()
+    {
+        QFETCH(double, upper);
+
+        const std::size_t onset = kLastStrike;
+        std::vector<float> x(onset + std::size_t(kRate), 0.0f);
+        addHarmonics(x, kStrikes[0], midiHz(52), 8, plucked(0.2));  // E3
+        addHarmonics(x, kStrikes[1], midiHz(67), 8, plucked(upper));  // G4
+        addHarmonics(x, onset, midiHz(47), 3, [](int h, double t) {  // B2
+            return (h == 1 ? 0.5 : h == 2 ? 0.075 : 0.0225) * std::exp(-1.2 * t);
+        });
+
+        int judged = 0, wrong = 0;
+        const int right = namedFromOnset(x, onset, midiHz(47), &judged, &wrong);
+        QCOMPARE(wrong, 0);
+        QCOMPARE_GE(right, judged * 9 / 10);
+    }
+
     // A nearly pure tone struck a step from one still ringing, dying away faster: as the
     // two near each other in level they beat, and the NSDF peaks at a period between
     // them. The tone struck is named all the same.
