@@ -863,18 +863,12 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         // however clearly the window reads it: a nearly pure low note's key maximum,
         // pulled off by a ringing string whose partials fall near its harmonics, can read
         // as clearly as one period explaining the window): that note is named, unless a
-        // newer onset waits to be followed. Blurred so, it is named even where more than
-        // kFreshOldMax (up to kRepeatedOldMax) of the power at its harmonics was there
-        // before: a string struck a step from a louder one left ringing beats with it, the
-        // window swings between the two, and the old string's partials lie within the main
-        // lobes of the new one's.
+        // newer onset waits to be followed.
         const bool followedOn = adopted && !candidatePending && pick > 0.0f && pickClass == followedClass;
         const bool blurred = followedOn && named && freshTop > top &&
                              std::fabs(std::log2(period / pick)) < kBlurredSemitones / 12.0f;
         const bool followedClear =
             followedOn && (blurred || (top < kMixedClarity && freshTop >= kFollowedOctaveClarity));
-        if (blurred && pickOld <= kRepeatedOldMax)
-            clear = true;
         // The window names the note named before the onset followed, grown louder since:
         // that note is one of the old strings (overdriven ones, whose dense series is
         // neither mostly one note's nor mostly peaks), under the note struck.

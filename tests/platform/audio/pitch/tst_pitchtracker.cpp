@@ -898,36 +898,6 @@ private slots:
         QCOMPARE_GE(newerNamed, 1);
     }
 
-    // A string struck through overdrive a step from one left ringing, or below both: the
-    // two beat, and the window swings between them and a period next to the new note,
-    // while the power the new one added reads it, though much of the power at its
-    // harmonics lies in the old string's partials beside them. It is named, the older
-    // notes are not.
-    void overdrivenNoteStruckStepFromRingingOne_data()
-    {
-        QTest::addColumn<QList<int>>("keys");  // MIDI keys struck a second apart
-        QTest::addColumn<QList<double>>("levels");
-        QTest::addColumn<double>("attack");
-
-        QTest::newRow("D3 G4 then D#3") << QList<int>{50, 67, 51} << QList<double>{0.47, 0.15, 0.38} << 0.004;
-        QTest::newRow("F2 A3 then G#3") << QList<int>{41, 57, 56} << QList<double>{0.13, 0.5, 0.38} << 0.014;
-        QTest::newRow("G#3 A#3 then E2") << QList<int>{56, 58, 40} << QList<double>{0.19, 0.49, 0.26} << 0.014;
-        QTest::newRow("D5 F#4 then B2") << QList<int>{74, 66, 47} << QList<double>{0.39, 0.38, 0.3} << 0.031;
-    }
-
-    void overdrivenNoteStruckStepFromRingingOne()
-    {
-        QFETCH(QList<int>, keys);
-        QFETCH(QList<double>, levels);
-        QFETCH(double, attack);
-
-        int judged = 0, right = 0;
-        newestNamedOverOverdriven(keys, levels, attack, 0.15, &right, &judged);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE_GE(right, judged * 9 / 10);
-    }
-
     // A low string struck under two left ringing, all through one overdriven amplifier:
     // the clipping mixes the strings, so the window alone reads the new note unclearly
     // or a period next to it, and some of the old sound lies at the new note's harmonics;
