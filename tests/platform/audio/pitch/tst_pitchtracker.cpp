@@ -887,14 +887,14 @@ private slots:
         QFETCH(double, attack);
 
         const QList<int> keys{66, 65, 46};
+        const auto x = overdrivenStrikes(keys, levels, attack, std::size_t(kRate / 2));
         int judged = 0, right = 0;
-        newestNamedOverOverdriven(keys, levels, attack, 0.15, &right, &judged);
+        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.15 * kRate), &right, &judged);
         if (QTest::currentTestFailed())
             return;
         tracker.reset();
         int olderNamed = 0, newerNamed = 0;
-        countNamesAfterStrike(overdrivenStrikes(keys, levels, attack, std::size_t(kRate / 2)), keys, kLastStrike,
-                              &olderNamed, &newerNamed);
+        countNamesAfterStrike(x, keys, kLastStrike, &olderNamed, &newerNamed);
         QCOMPARE_GE(newerNamed, 1);
     }
 
@@ -1496,7 +1496,7 @@ private slots:
         QCOMPARE_GE(right, judged * 3 / 4);
     }
 
-    // A mellow low string (its second harmonic a seventh of its fundamental, as a jazz
+    // A mellow low string (its second harmonic at 15 % of its fundamental, as a jazz
     // guitar's neck pickup gives it) struck over two left ringing: the window's key
     // maximum, pulled by the ringing strings' partials near its harmonics, reads a period
     // a semitone off as clearly as one period explaining the window, while the power the
