@@ -379,6 +379,18 @@ constexpr float kRepeatedOldMax = 0.8f;
 constexpr float kRepeatedPeaked = 0.2f;
 // A period named between two tones: its harmonics hold under kBetweenShare of the power.
 constexpr float kBetweenShare = 0.05f;
+// A string struck over strings left ringing may sound above every note named (a harmonic
+// high on the neck, near 4 kHz): the power it added names no note, yet the old strings
+// are no longer what was played. Where the power added since a pending onset holds
+// kAboveRangeAdded of the window's, kAboveRangeShare of it above kNamedTopHz and
+// kAboveRangeTone of that in one partial, the window has grown kBurstRise louder since
+// the onset and the period it names drew kAboveRangeOld of its harmonics' power from the
+// sound before, the onset is followed naming nothing: the older strings are not named
+// over the new sound.
+constexpr double kAboveRangeAdded = 0.01;
+constexpr double kAboveRangeShare = 0.9;
+constexpr double kAboveRangeTone = 0.5;
+constexpr float kAboveRangeOld = 0.7f;
 
 // A guitar tuned as a whole off A440 (tuned by ear to itself, or drifted): notes are
 // named on its own tuning, which the notes it holds show. A plucked string sounds sharp
@@ -607,6 +619,9 @@ struct PitchTracker::Impl {
     void reset();
     void followOnsets();
     float freshPeriod(const std::vector<float> &old, std::size_t lags, float *top, bool oldStays);
+    // Whether the power added that freshPeriod left in `fresh` lies above the named range
+    // in one partial (see kAboveRangeAdded).
+    bool addedAboveRange() const;
     // held: the held note's pitch class, -1 when none is held.
     // added: the curve is that of the power added since an onset (see freshPeriod).
     float pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower, bool settling,
@@ -936,7 +951,14 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         followedClass = pickClass;
         return true;
     };
-    if (candidatePending && nameAdded(candidate, false, candidatePeaked)) {
+    const bool candidateNamed = candidatePending && nameAdded(candidate, false, candidatePeaked);
+    const bool aboveRange = candidatePending && !candidateNamed && stream && period > 0.0f && struckSinceOnset &&
+                            addedAboveRange() && oldShare(candidate, period) >= kAboveRangeOld;
+    if (aboveRange) {
+        followedClass = -1;
+        period = 0.0f;
+    }
+    if (candidateNamed || aboveRange) {
         before.swap(candidate);
         beforePeaked = candidatePeaked;
         beforeClass = onsetNamedClass;
@@ -1277,6 +1299,30 @@ float PitchTracker::Impl::freshPeriod(const std::vector<float> &old, std::size_t
     for (std::size_t tau = 0; tau <= lags + 1; ++tau)
         freshCurve[tau] = t[tau] / zero / taperAcf[tau];
     return pickPeriod(freshCurve, lags, fresh.data(), true, top, -1, true);
+}
+
+bool PitchTracker::Impl::addedAboveRange() const
+{
+    const auto from = std::size_t(double(kNamedTopHz) * double(fftSize) / rate);
+    if (from >= bins)
+        return false;
+    double all = 0.0, added = 0.0, above = 0.0;
+    std::size_t loudest = from;
+    for (std::size_t k = struckBin; k < bins; ++k) {
+        all += tapered[k];
+        added += fresh[k];
+        if (k >= from) {
+            above += fresh[k];
+            if (fresh[k] > fresh[loudest])
+                loudest = k;
+        }
+    }
+    if (!(added >= kAboveRangeAdded * all) || !(above >= kAboveRangeShare * added))
+        return false;
+    double tone = 0.0;
+    for (std::size_t k = loudest - std::min<std::size_t>(loudest, 3); k <= std::min(bins - 1, loudest + 3); ++k)
+        tone += fresh[k];
+    return tone >= kAboveRangeTone * above;
 }
 
 float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_t lags, const float *spectrumPower,

@@ -1529,6 +1529,35 @@ private slots:
         QCOMPARE_GE(right, judged * 9 / 10);
     }
 
+    // A tone above every note named (a harmonic high on the neck) struck over E2 and C#5
+    // left ringing, at a harmonic of the one or the other: it names no note, and from
+    // 100 ms after the strike on the older strings are not named over it either.
+    void toneAboveRangeStruckOverRingingOnes_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("level");  // against the ringing strings' 0.3
+
+        QTest::newRow("B7") << 3951.07 << 0.4;
+        QTest::newRow("B7, softer") << 3951.07 << 0.25;
+        QTest::newRow("G#7") << 3322.44 << 0.4;
+        QTest::newRow("G#7, softer") << 3322.44 << 0.25;
+    }
+
+    void toneAboveRangeStruckOverRingingOnes()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, level);
+
+        const QList<int> keys{40, 73, 0};  // E2, C#5 and the tone, which names no key
+        std::vector<float> x(kLastStrike + std::size_t(kRate), 0.0f);
+        addHarmonics(x, kStrikes[0], midiHz(keys[0]), 8, plucked(0.3));
+        addHarmonics(x, kStrikes[1], midiHz(keys[1]), 2, nearlyPure(0.5));
+        addHarmonics(x, kLastStrike, frequency, 1, [&](int, double t) { return level * std::exp(-0.5 * t); });
+
+        int judged = 0, right = 0;
+        newestNamedOverOlder(x, keys, kLastStrike, kLastStrike + std::size_t(0.1 * kRate), &right, &judged);
+    }
+
     // A nearly pure tone struck a step from one still ringing, dying away faster: as the
     // two near each other in level they beat, and the NSDF peaks at a period between
     // them. The tone struck is named all the same.
