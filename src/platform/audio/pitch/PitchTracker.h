@@ -38,10 +38,12 @@ struct PitchReading {
 // strings are left ringing, the older strings often still dominate the window; the
 // tracker then names the new note from the power it added to the spectrum since its
 // onset (see followRinging), also where the window reads a period next to it (the old
-// strings pulling its reading off). A note named steadily is held until the next onset:
-// while it decays, a pick at a whole fraction of it (a harmonic outlasting the rest)
-// names the held note, and another note read faintly is not named at once (nor at all
-// once the sound has mostly died away). Call reset() when the stream is interrupted.
+// strings pulling its reading off); a tone struck above every note named (a harmonic high
+// on the neck) names nothing, nor do the old strings over it. A note named steadily is
+// held until the next onset: while it decays, a pick at a whole fraction of it (a
+// harmonic outlasting the rest) names the held note, and another note read faintly is
+// not named at once (nor at all once the sound has mostly died away). Call reset() when
+// the stream is interrupted.
 //
 // The notes held also show how the guitar as a whole is tuned against A440 (by ear to
 // itself, or drifted), within 40 cents either way; frequencies are given on that tuning
