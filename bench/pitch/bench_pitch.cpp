@@ -702,6 +702,12 @@ struct PlayingScore {
     std::vector<std::size_t> onsetByProgram = std::vector<std::size_t>(8), onsetWrongByProgram = std::vector<std::size_t>(8);
 };
 
+// part as a percentage of whole (0 when whole is 0).
+double percent(std::size_t part, std::size_t whole)
+{
+    return 100.0 * double(part) / double(std::max<std::size_t>(1, whole));
+}
+
 // Distance of a wrong name from the note: below -12, -12..-1, +1..+11, +12..+23, +24 and up.
 std::size_t semitoneBand(double named, double truth)
 {
@@ -944,12 +950,11 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
             std::vector<double> latencies = s.latencyMs;
             std::sort(latencies.begin(), latencies.end());
             const auto missed = std::count_if(latencies.begin(), latencies.end(), [](double v) { return std::isinf(v); });
-            auto pct = [](std::size_t a, std::size_t b) { return 100.0 * double(a) / double(std::max<std::size_t>(1, b)); };
             const std::string name = m == "mpm" ? "mpm (ours)" : m == "mpm-window" ? "mpm by window" : "aubio " + m;
             std::printf("%-8s %-14s %7.2f %7.2f %8s %8s %5ld %7.2f %7.2f %7.2f %8.1f\n", c.name.c_str(), name.c_str(),
-                        pct(s.correct, s.named), pct(s.correct, s.judged), formatMs(percentile(latencies, 0.5)).c_str(),
-                        formatMs(percentile(latencies, 0.9)).c_str(), long(missed), pct(s.onsetWrong, s.onset),
-                        pct(s.tailWrong, s.tail), pct(s.quietNamed, s.quiet), run.microsPerAnalysis);
+                        percent(s.correct, s.named), percent(s.correct, s.judged), formatMs(percentile(latencies, 0.5)).c_str(),
+                        formatMs(percentile(latencies, 0.9)).c_str(), long(missed), percent(s.onsetWrong, s.onset),
+                        percent(s.tailWrong, s.tail), percent(s.quietNamed, s.quiet), run.microsPerAnalysis);
             if (perInterval) {
                 std::printf("    wrong by interval above the note (1..11 semitones, octaves):");
                 for (std::size_t i = 1; i < 12; ++i)
@@ -960,8 +965,8 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
                     std::printf(" %zu", v);
                 std::printf("\n    by program (rec%% / onset wrong%%):");
                 for (std::size_t i = 0; i < s.judgedByProgram.size(); ++i)
-                    std::printf(" %d: %.2f / %.2f", int(i) + kFirstProgram, pct(s.correctByProgram[i], s.judgedByProgram[i]),
-                                pct(s.onsetWrongByProgram[i], s.onsetByProgram[i]));
+                    std::printf(" %d: %.2f / %.2f", int(i) + kFirstProgram, percent(s.correctByProgram[i], s.judgedByProgram[i]),
+                                percent(s.onsetWrongByProgram[i], s.onsetByProgram[i]));
                 std::printf("\n");
             }
             PlayingScore &p = pooled[name];
@@ -979,13 +984,12 @@ void runPlaying(const std::vector<float> &single, const std::vector<Note> &noise
     if (conditions.size() > 1) {
         for (const auto &[name, p] : pooled) {
             std::printf("%-8s %-14s %7s %7s %8s %8s %5s %7.2f %7.2f\n", "all", name.c_str(), "", "", "", "", "",
-                        100.0 * double(p.onsetWrong) / double(std::max<std::size_t>(1, p.onset)),
-                        100.0 * double(p.tailWrong) / double(std::max<std::size_t>(1, p.tail)));
+                        percent(p.onsetWrong, p.onset), percent(p.tailWrong, p.tail));
             if (perInterval) {
                 std::printf("    onset wrong%% by program:");
                 for (std::size_t i = 0; i < p.onsetByProgram.size(); ++i)
                     std::printf(" %d: %.2f", int(i) + kFirstProgram,
-                                100.0 * double(p.onsetWrongByProgram[i]) / double(std::max<std::size_t>(1, p.onsetByProgram[i])));
+                                percent(p.onsetWrongByProgram[i], p.onsetByProgram[i]));
                 std::printf("\n");
             }
         }
@@ -1102,19 +1106,19 @@ int runBench(int argc, char **argv)
         const Score s = score(run, info, notes, h);
         const auto missed = std::count_if(s.latencyMs.begin(), s.latencyMs.end(),
                                           [](double v) { return std::isinf(v); });
-        const double quietPct = s.quiet ? 100.0 * double(s.quietNamed) / double(s.quiet) : 0.0;
+        const double quietPct = percent(s.quietNamed, s.quiet);
         char silence[16] = "-", noise[16] = "-";
         std::snprintf(std::strcmp(c.name, "clean") == 0 ? silence : noise, 16, "%.2f", quietPct);
         std::printf("%-14s %5zu %-6s %9.2f %8s %8s %6ld %9s %9s %8.2f %8.1f\n", name.c_str(), h, c.name,
-                    100.0 * double(s.correct) / double(std::max<std::size_t>(1, s.judged)),
+                    percent(s.correct, s.judged),
                     formatMs(percentile(s.latencyMs, 0.5)).c_str(), formatMs(percentile(s.latencyMs, 0.9)).c_str(),
-                    long(missed), silence, noise, 100.0 * double(s.attackWrong) / double(std::max<std::size_t>(1, s.attack)),
+                    long(missed), silence, noise, percent(s.attackWrong, s.attack),
                     run.microsPerAnalysis);
         if (perProgram) {
             std::printf("    by program:");
             for (std::size_t p = 0; p < 8; ++p)
                 std::printf(" %d:%.2f", int(p) + kFirstProgram,
-                            100.0 * double(s.correctByProgram[p]) / double(std::max<std::size_t>(1, s.judgedByProgram[p])));
+                            percent(s.correctByProgram[p], s.judgedByProgram[p]));
             std::printf("\n    wrong by interval (semitones, none):");
             for (std::size_t i = 1; i < 13; ++i)
                 std::printf(" %zu", s.wrongByInterval[i]);

@@ -952,13 +952,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         return true;
     };
     const bool candidateNamed = candidatePending && nameAdded(candidate, false, candidatePeaked);
-    const bool aboveRange = candidatePending && !candidateNamed && stream && period > 0.0f && struckSinceOnset &&
+    const bool aboveRange = candidatePending && !candidateNamed && period > 0.0f && struckSinceOnset &&
                             addedAboveRange() && oldShare(candidate, period) >= kAboveRangeOld;
-    if (aboveRange) {
-        followedClass = -1;
-        period = 0.0f;
-    }
     if (candidateNamed || aboveRange) {
+        if (aboveRange) {
+            followedClass = -1;
+            period = 0.0f;
+        }
         before.swap(candidate);
         beforePeaked = candidatePeaked;
         beforeClass = onsetNamedClass;
