@@ -149,12 +149,19 @@ constexpr std::size_t kAddedFractionMin = 3;
 // the chosen series up to the fraction's octave (harmonic 2k) lies below
 // kHarmonicsTopHz, within kLoneLowCalls analyses of an attack or onset, and under a
 // clarity of kLoneLowClarity; in the power added since an onset, as long as the onset
-// is followed.
+// is followed. Once a string struck has been named so, the fraction is weighed for as
+// long as the low tone sounds, however clearly the two then read as one period (the
+// tone may outlast the attack), until the next attack or onset or another note is
+// named; a fraction of another pitch class is not taken then. The fraction's own NSDF peak reads the note against
+// the low tone, which may be louder than the note's fundamental: where it falls short
+// of the clarity threshold, the note's clarity is read without the tone, as the share of
+// the power from kLoneToneFrom of the note's frequency up that its harmonics hold.
 constexpr std::size_t kLoneLowFractionMin = 3;
 constexpr float kLoneLowFractionShare = 0.5f;
 constexpr float kLoneLowAbove = 0.015f;
 constexpr std::size_t kLoneLowCalls = 3;
 constexpr float kLoneLowClarity = 0.99f;
+constexpr float kLoneToneFrom = 0.75f;
 
 // A clear key maximum past the longest nameable period that is not a multiple of the
 // chosen one (hum, not a note) vetoes the name when the chosen peak is lower than this
@@ -438,10 +445,13 @@ struct PitchTracker::Impl {
     std::vector<double> energy;  // prefix sums of the squared samples analysed
     std::vector<float> nsdf;
     std::vector<float> power;  // power spectrum of the samples analysed, zero-padded
+    std::size_t spectrumLength = 0;  // how many samples `power` was taken from
     bool attack = false;       // the window holds an attack that has only just begun
     bool attackBefore = false;     // the analysis before held one
     bool attackFromQuiet = false;  // the attack under way rose from quiet (see kQuietRise)
     int clearAttackClass = -1;     // the pitch class named clearly in it, -1 when none
+    int loneLowClass = -1;         // the pitch class named over a lone low tone since the strike, -1 when none
+    int loneLowTaken = -1;         // that of the fraction over one this analysis took at a strike, -1 when none
 
     // Noise cleared from the spectrum (see kFloorTopHz): all sized in the constructor.
     std::size_t floorBins;            // bins [1, floorBins) are weighed
@@ -631,6 +641,9 @@ struct PitchTracker::Impl {
     // The pitch class of hz on the guitar's own tuning.
     int classOf(float hz) const { return pitchClassOf(float(hz / tuningRatio)); }
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
+    // The share of the power in `power` from kLoneToneFrom of rate / period up to topBin
+    // that lies in the main lobes of its harmonics.
+    float harmonicShare(float period) const;
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
     // harmonic h of rate / period up to topBin.
     template <typename Visit>
@@ -679,6 +692,7 @@ struct PitchTracker::Impl {
 PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
 {
     lastClarity = 0.0f;
+    loneLowTaken = -1;
     const std::size_t n = std::min(input.size(), window);
     const float *src = input.data() + (input.size() - n);
     if (n < 2 * minLag + 2)
@@ -728,6 +742,8 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
     } else if (!attackBefore) {
         attackFromQuiet = recent > kQuietRise * earlier;
     }
+    if (attack && !attackBefore)
+        loneLowClass = -1;
     attackBefore = attack;
     std::size_t attackStart = 0;
     bool attackKept = false;  // the attack fills at least kAttackKept of the window
@@ -1001,8 +1017,13 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
         }
     }
     const bool named = reading.frequency > 0.0f;
-    if (named)
+    if (named) {
         lastNamedClass = classOf(reading.frequency);
+        if (lastNamedClass == loneLowTaken)
+            loneLowClass = loneLowTaken;
+        else if (lastNamedClass != loneLowClass)
+            loneLowClass = -1;
+    }
     lastLevel = reading.amplitude;
     sinceNamed = named ? 0 : std::min(sinceNamed + 1, kHistory);
     holdNote(named && !inOnset ? period : 0.0f, reading.amplitude);
@@ -1018,6 +1039,7 @@ PitchReading PitchTracker::Impl::analyze(std::span<const float> input)
 void PitchTracker::Impl::spectrumFrom(std::size_t from, std::size_t n)
 {
     const std::size_t len = n - from;
+    spectrumLength = len;
     float *t = time.get();
     std::copy_n(filtered.data() + from, len, t);
     std::fill(t + len, t + fftSize, 0.0f);
@@ -1149,7 +1171,7 @@ void PitchTracker::Impl::reset()
     lastRisenShare = 0.0;
     following = inOnset = candidatePending = false;
     attackBefore = attackFromQuiet = false;
-    clearAttackClass = -1;
+    clearAttackClass = loneLowClass = -1;
     followedClass = adoptedClass = beforeClass = onsetNamedClass = candidateClass = lastNamedClass = -1;
     candidateRepeats = 0;
     candidateMissed = false;
@@ -1245,6 +1267,8 @@ void PitchTracker::Impl::followOnsets()
                 if (struckSince(lastLevel, onsetLevel))
                     sinceOnset = 0;
             } else {
+                if (sinceOnset >= kSteadyCalls)
+                    loneLowClass = -1;  // a new string struck
                 candidatePending = tuning.followRinging && sinceOnset >= kSteadyCalls;
                 sinceOnset = 0;
                 if (candidatePending) {
@@ -1485,11 +1509,14 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     // swelling as an overdriven string's do after the strike: weighed as long as the
     // onset is followed, unless the period names the note named before the onset (its
     // own partials then swell, and the period is that note's).
+    const bool struckNow = sinceStruck < kLoneLowCalls;
     const bool loneLowWeighed =
         added ? !(onsetPeriod > 0.0f && classOf(float(rate) / period) == classOf(float(rate) / onsetPeriod))
-              : top < kLoneLowClarity && sinceStruck < kLoneLowCalls;
+              : (top < kLoneLowClarity && struckNow) || loneLowClass >= 0;
     if (loneLowWeighed) {
-        takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
+        const float lowPeriod = period;
+        const float lowTop = top;
+        const std::size_t lone = takeFraction(kAttackFractionFloor, [&](std::size_t k, float) {
             if (k < kLoneLowFractionMin || float(2 * k) * float(rate) / period > float(kHarmonicsTopHz))
                 return false;
             float all = 0.0f;
@@ -1498,6 +1525,17 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
                 seriesPower(spectrumPower, period, [k](std::size_t h) { return h > k && h % k != 0; }, &all);
             return shared >= kLoneLowFractionShare * all && above < kLoneLowAbove * all;
         });
+        if (lone > 0 && !added) {
+            const int loneClass = classOf(float(rate) / period);
+            if (struckNow) {
+                loneLowTaken = loneClass;
+            } else if (loneClass != loneLowClass) {
+                period = lowPeriod;
+                top = lowTop;
+            }
+            if (period != lowPeriod && top < clarityNeeded)
+                top = std::max(top, harmonicShare(period));
+        }
     }
 
     // A pick at a whole fraction of the held note (see kHeldAfter) while that note sounds.
@@ -1584,6 +1622,28 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
     }
     *chosenTop = top;
     return period;
+}
+
+float PitchTracker::Impl::harmonicShare(float period) const
+{
+    const float binsPerHarmonic = float(fftSize) / period;
+    // A partial's main lobe reaches fftSize / spectrumLength bins either side of it; the
+    // lobes of neighbouring harmonics are kept apart.
+    const float widest = std::max(1.0f, binsPerHarmonic / 3.0f);
+    const auto halfWidth =
+        std::size_t(std::clamp(float(fftSize) / float(std::max<std::size_t>(1, spectrumLength)), 1.0f, widest));
+    const auto from = std::size_t(kLoneToneFrom * binsPerHarmonic);
+    double all = 0.0, harmonics = 0.0;
+    for (std::size_t k = from; k <= topBin; ++k)
+        all += power[k];
+    for (std::size_t h = 1;; ++h) {
+        const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
+        if (b > topBin)
+            break;
+        for (std::size_t k = b - std::min(b, halfWidth); k <= std::min(b + halfWidth, topBin); ++k)
+            harmonics += power[k];
+    }
+    return all > 0.0 ? float(harmonics / all) : 0.0f;
 }
 
 // Parabolic interpolation of the NSDF around a key maximum: its lag and, in *top, height.

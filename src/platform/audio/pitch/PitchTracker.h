@@ -25,7 +25,8 @@ struct PitchReading {
 // sound, not a harmonic of it; and none of a period that an attack rising from quiet has
 // already named clearly), or no name is given until the attack settles;
 // so is a fraction over a lone low tone as a string is struck (a guitar body's thump),
-// whose period has next to no harmonics above the fraction but the fraction's own.
+// whose period has next to no harmonics above the fraction but the fraction's own: the
+// note is then read without the tone, and named over it for as long as the tone sounds.
 // A clear period longer than any nameable note (mains hum) vetoes a weaker pick, and a
 // pick above the highest fretted note over a lower note's harmonics (a distorted
 // attack's ring) names that note or, in an attack, nothing until it settles. A note in

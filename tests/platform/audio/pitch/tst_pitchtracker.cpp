@@ -194,6 +194,19 @@ std::vector<float> broadbandNoise(std::size_t length, bool pink, std::mt19937 &r
     return out;
 }
 
+// Adds a tone of f from `onset` on, with its second harmonic at 0.3 of it, faded in over
+// 5 ms and dying away over `decay` seconds, its pitch wavering by 1 % 20 times a second.
+void addWaveringTone(std::vector<float> &x, std::size_t onset, double f, double level, double decay)
+{
+    double phase = 0.0;
+    for (std::size_t i = onset; i < x.size(); ++i) {
+        const double t = double(i - onset) / kRate;
+        phase += 2.0 * std::numbers::pi * f * (1.0 + 0.01 * std::sin(2.0 * std::numbers::pi * 20.0 * t)) / kRate;
+        const double envelope = level * std::exp(-t / decay) * std::min(1.0, t / 0.005);
+        x[i] += float(envelope * (std::sin(phase) + 0.3 * std::sin(2.0 * phase + 1.0)));
+    }
+}
+
 // Adds `noise` (as long as x) `snr` dB below the first 100 ms of the note that x holds
 // from `onset` on.
 void addBelowNote(std::vector<float> &x, std::size_t onset, const std::vector<float> &noise, double snr)
@@ -1165,6 +1178,49 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE_GE(named, 20);
+    }
+
+    // A high note struck over a tone a twelfth below it that wavers, up to louder than
+    // the note's fundamental (a sound font's nylon strings carry one on some high notes),
+    // and dies away over 80 ms: the two read as one period more and more clearly while
+    // the attack lasts, and the note's own NSDF peak stays low under the tone. The note is
+    // named from one of the first three analyses, and no analysis through the first
+    // 250 ms names the tone.
+    void noteOverLoudToneTwelfthBelow_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("tone");    // level of the tone, against 0.3 for the fundamental
+        QTest::addColumn<double>("second");  // level of the note's second harmonic
+        QTest::newRow("E5") << 659.26 << 0.2 << 0.15;
+        QTest::newRow("G5") << 783.99 << 0.2 << 0.15;
+        QTest::newRow("C5") << 523.25 << 0.2 << 0.15;
+        QTest::newRow("A5") << 880.0 << 0.2 << 0.15;
+        QTest::newRow("E5, louder tone and second harmonic") << 659.26 << 0.4 << 0.3;
+        QTest::newRow("G5, louder tone and second harmonic") << 783.99 << 0.4 << 0.3;
+        QTest::newRow("G5, louder tone") << 783.99 << 0.3 << 0.15;
+        QTest::newRow("A5, louder tone") << 880.0 << 0.3 << 0.15;
+        QTest::newRow("B5, louder tone") << 987.77 << 0.3 << 0.15;
+    }
+
+    void noteOverLoudToneTwelfthBelow()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, tone);
+        QFETCH(double, second);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        addHarmonics(x, onset, frequency, 8,
+                     [&](int h, double t) { return (h == 2 ? second : 0.3 / h) * std::exp(-0.5 * (1.0 + 0.3 * h) * t); });
+        addWaveringTone(x, onset, frequency / 3.0, tone, 0.08);
+
+        std::size_t first = 0;
+        int named = 0;
+        checkAttackNames(x, onset, frequency, 0.5, &named, &first);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE_LE(first, std::size_t(3));
+        QCOMPARE_GE(named, 12);
     }
 
     // A note whose third harmonic carries most of its power, over a tone an octave below
