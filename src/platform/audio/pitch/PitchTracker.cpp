@@ -152,16 +152,20 @@ constexpr std::size_t kAddedFractionMin = 3;
 // is followed. Once a string struck has been named so, the fraction is weighed for as
 // long as the low tone sounds, however clearly the two then read as one period (the
 // tone may outlast the attack), until the next attack or onset or another note is
-// named; a fraction of another pitch class is not taken then. The fraction's own NSDF peak reads the note against
-// the low tone, which may be louder than the note's fundamental: where it falls short
-// of the clarity threshold, the note's clarity is read without the tone, as the share of
-// the power from kLoneToneFrom of the note's frequency up that its harmonics hold.
+// named; a fraction of another pitch class is not taken then. The fraction's own NSDF
+// peak reads the note against the low tone, which may be louder than the note's
+// fundamental: where it falls short of the clarity threshold, the note's clarity is
+// read without the tone, as the share of the power from kLoneToneFrom of the note's
+// frequency up that its harmonics hold; none where its first two harmonics hold under
+// kLoneToneLowest of them (the fraction is then a subharmonic of the note sounding, as
+// a third of it is over a resonance at a ninth).
 constexpr std::size_t kLoneLowFractionMin = 3;
 constexpr float kLoneLowFractionShare = 0.5f;
 constexpr float kLoneLowAbove = 0.015f;
 constexpr std::size_t kLoneLowCalls = 3;
 constexpr float kLoneLowClarity = 0.99f;
 constexpr float kLoneToneFrom = 0.75f;
+constexpr double kLoneToneLowest = 0.1;
 
 // A clear key maximum past the longest nameable period that is not a multiple of the
 // chosen one (hum, not a note) vetoes the name when the chosen peak is lower than this
@@ -642,7 +646,8 @@ struct PitchTracker::Impl {
     int classOf(float hz) const { return pitchClassOf(float(hz / tuningRatio)); }
     static float refinePeak(const std::vector<float> &curve, std::size_t lag, float *top);
     // The share of the power in `power` from kLoneToneFrom of rate / period up to topBin
-    // that lies in the main lobes of its harmonics.
+    // that lies in the main lobes of its harmonics, 0 when its first two hold under
+    // kLoneToneLowest of theirs.
     float harmonicShare(float period) const;
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
     // harmonic h of rate / period up to topBin.
@@ -1633,17 +1638,22 @@ float PitchTracker::Impl::harmonicShare(float period) const
     const auto halfWidth =
         std::size_t(std::clamp(float(fftSize) / float(std::max<std::size_t>(1, spectrumLength)), 1.0f, widest));
     const auto from = std::size_t(kLoneToneFrom * binsPerHarmonic);
-    double all = 0.0, harmonics = 0.0;
+    double all = 0.0, harmonics = 0.0, lowest = 0.0;
     for (std::size_t k = from; k <= topBin; ++k)
         all += power[k];
     for (std::size_t h = 1;; ++h) {
         const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
         if (b > topBin)
             break;
-        for (std::size_t k = b - std::min(b, halfWidth); k <= std::min(b + halfWidth, topBin); ++k)
+        for (std::size_t k = b - std::min(b, halfWidth); k <= std::min(b + halfWidth, topBin); ++k) {
             harmonics += power[k];
+            if (h <= 2)
+                lowest += power[k];
+        }
     }
-    return all > 0.0 ? float(harmonics / all) : 0.0f;
+    if (!(all > 0.0) || lowest < kLoneToneLowest * harmonics)
+        return 0.0f;
+    return float(harmonics / all);
 }
 
 // Parabolic interpolation of the NSDF around a key maximum: its lag and, in *top, height.

@@ -1223,6 +1223,45 @@ private slots:
         QCOMPARE_GE(named, 12);
     }
 
+    // A high note struck over a resonance at a ninth of it, louder than its fundamental:
+    // the window reads the resonance's period, whose harmonics above a third of the note
+    // are the note's. A third of the note holds none of its own, and is not named: through
+    // the first 250 ms no analysis names a pitch class other than the note's or the
+    // resonance's, and from 150 ms on every one names the note.
+    void subharmonicOverResonanceIsNoNote_data()
+    {
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<double>("resonance");  // level, against 0.3 for the fundamental
+        QTest::addColumn<double>("decay");      // of the resonance, in seconds
+        QTest::newRow("G#5") << 830.61 << 0.4 << 0.1;
+        QTest::newRow("G#5, louder, shorter") << 830.61 << 0.5 << 0.05;
+        QTest::newRow("E5") << 659.26 << 0.4 << 0.1;
+        QTest::newRow("A5") << 880.0 << 0.4 << 0.1;
+        QTest::newRow("B5") << 987.77 << 0.4 << 0.1;
+    }
+
+    void subharmonicOverResonanceIsNoNote()
+    {
+        QFETCH(double, frequency);
+        QFETCH(double, resonance);
+        QFETCH(double, decay);
+
+        const std::size_t onset = kWindow;
+        std::vector<float> x(kWindow + std::size_t(0.3 * kRate), 0.0f);
+        addHarmonics(x, onset, frequency, 8, plucked(0.3));
+        addWaveringTone(x, onset, frequency / 9.0, resonance, decay);
+
+        for (std::size_t end = onset + 512; end <= onset + std::size_t(0.25 * kRate); end += 512) {
+            const PitchReading r = tracker.analyze(x.data() + end - kWindow, kWindow);
+            const bool note = r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency) < 0.5;
+            const bool tone = r.frequency > 0.0f && semitonesOffOctaves(r.frequency, frequency / 9.0) < 0.5;
+            const QString at = QStringLiteral("%1 Hz at %2 ms").arg(r.frequency).arg(1000.0 * double(end - onset) / kRate);
+            QVERIFY2(r.frequency <= 0.0f || note || tone, qPrintable(at));
+            if (end >= onset + std::size_t(0.15 * kRate))
+                QVERIFY2(note, qPrintable(at));
+        }
+    }
+
     // A note whose third harmonic carries most of its power, over a tone an octave below
     // it as it is struck (a body's thump): the NSDF reads the period of the two, and both
     // the note's period and its third harmonic's share most of that period's series. The
