@@ -47,6 +47,7 @@ constexpr int kRate = 48000;
 constexpr std::size_t kWindow = 4096;
 constexpr int kFirstProgram = 24;  // General MIDI guitars: 24..31
 constexpr int kLastProgram = 31;
+constexpr std::size_t kPrograms = kLastProgram - kFirstProgram + 1;
 constexpr int kLowNote = 40;
 constexpr int kHighNote = 88;
 constexpr int kLeadInMs = 500;
@@ -303,7 +304,8 @@ struct Score {
     std::vector<double> latencyMs;  // +inf when the note was never named
     std::size_t quiet = 0, quietNamed = 0;
     std::size_t attack = 0, attackWrong = 0;
-    std::vector<std::size_t> judgedByProgram = std::vector<std::size_t>(8), correctByProgram = std::vector<std::size_t>(8);
+    std::vector<std::size_t> judgedByProgram = std::vector<std::size_t>(kPrograms);
+    std::vector<std::size_t> correctByProgram = std::vector<std::size_t>(kPrograms);
     std::vector<std::size_t> wrongByInterval = std::vector<std::size_t>(13);  // semitones above the true class; 12 = none
 };
 
@@ -698,8 +700,10 @@ struct PlayingScore {
     std::vector<std::size_t> wrongByInterval = std::vector<std::size_t>(12);
     std::vector<std::size_t> onsetWrongBySemitones = std::vector<std::size_t>(5);  // see semitoneBand
     // By General MIDI program, from kFirstProgram on.
-    std::vector<std::size_t> judgedByProgram = std::vector<std::size_t>(8), correctByProgram = std::vector<std::size_t>(8);
-    std::vector<std::size_t> onsetByProgram = std::vector<std::size_t>(8), onsetWrongByProgram = std::vector<std::size_t>(8);
+    std::vector<std::size_t> judgedByProgram = std::vector<std::size_t>(kPrograms);
+    std::vector<std::size_t> correctByProgram = std::vector<std::size_t>(kPrograms);
+    std::vector<std::size_t> onsetByProgram = std::vector<std::size_t>(kPrograms);
+    std::vector<std::size_t> onsetWrongByProgram = std::vector<std::size_t>(kPrograms);
 };
 
 // part as a percentage of whole (0 when whole is 0).
@@ -1116,7 +1120,7 @@ int runBench(int argc, char **argv)
                     run.microsPerAnalysis);
         if (perProgram) {
             std::printf("    by program:");
-            for (std::size_t p = 0; p < 8; ++p)
+            for (std::size_t p = 0; p < kPrograms; ++p)
                 std::printf(" %d:%.2f", int(p) + kFirstProgram,
                             percent(s.correctByProgram[p], s.judgedByProgram[p]));
             std::printf("\n    wrong by interval (semitones, none):");

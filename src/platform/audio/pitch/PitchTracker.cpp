@@ -650,12 +650,13 @@ struct PitchTracker::Impl {
     // kLoneToneLowest of theirs.
     float harmonicShare(float period) const;
     // Calls visit(h, first, last) with the bins [first, last] of the main lobe of each
-    // harmonic h of rate / period up to topBin.
+    // harmonic h of rate / period up to topBin: up to `widest` bins either side of it (a
+    // whole window's partial reaches 2), short of the lobes of its neighbours.
     template <typename Visit>
-    void forEachHarmonicLobe(float period, Visit visit) const
+    void forEachHarmonicLobe(float period, Visit visit, std::size_t widest = 2) const
     {
         const float binsPerHarmonic = float(fftSize) / period;
-        const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, 2.0f));
+        const auto halfWidth = std::size_t(std::clamp((binsPerHarmonic - 1.0f) / 2.0f, 0.0f, float(widest)));
         for (std::size_t h = 1;; ++h) {
             const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
             if (b > topBin)
@@ -664,9 +665,10 @@ struct PitchTracker::Impl {
         }
     }
     // Spectrum power at the harmonics h of rate / period up to topBin for which
-    // counted(h) holds, each summed over the bins of its main lobe; *all gets that of all.
+    // counted(h) holds, each summed over the bins of its main lobe (see
+    // forEachHarmonicLobe); *all gets that of all.
     template <typename Counted>
-    float seriesPower(const float *spectrumPower, float period, Counted counted, float *all) const
+    float seriesPower(const float *spectrumPower, float period, Counted counted, float *all, std::size_t widest = 2) const
     {
         float kept = 0.0f, total = 0.0f;
         forEachHarmonicLobe(period, [&](std::size_t h, std::size_t from, std::size_t to) {
@@ -676,7 +678,7 @@ struct PitchTracker::Impl {
             total += p;
             if (counted(h))
                 kept += p;
-        });
+        }, widest);
         *all = total;
         return kept;
     }
@@ -1631,29 +1633,16 @@ float PitchTracker::Impl::pickPeriod(const std::vector<float> &curve, std::size_
 
 float PitchTracker::Impl::harmonicShare(float period) const
 {
-    const float binsPerHarmonic = float(fftSize) / period;
-    // A partial's main lobe reaches fftSize / spectrumLength bins either side of it; the
-    // lobes of neighbouring harmonics are kept apart.
-    const float widest = std::max(1.0f, binsPerHarmonic / 3.0f);
-    const auto halfWidth =
-        std::size_t(std::clamp(float(fftSize) / float(std::max<std::size_t>(1, spectrumLength)), 1.0f, widest));
-    const auto from = std::size_t(kLoneToneFrom * binsPerHarmonic);
-    double all = 0.0, harmonics = 0.0, lowest = 0.0;
-    for (std::size_t k = from; k <= topBin; ++k)
+    // A partial's main lobe reaches fftSize / spectrumLength bins either side of it.
+    float series = 0.0f;
+    const float lowest = seriesPower(power.data(), period, [](std::size_t h) { return h <= 2; }, &series,
+                                     fftSize / std::max<std::size_t>(1, spectrumLength));
+    double all = 0.0;
+    for (auto k = std::size_t(kLoneToneFrom * float(fftSize) / period); k <= topBin; ++k)
         all += power[k];
-    for (std::size_t h = 1;; ++h) {
-        const auto b = std::size_t(std::lround(float(h) * binsPerHarmonic));
-        if (b > topBin)
-            break;
-        for (std::size_t k = b - std::min(b, halfWidth); k <= std::min(b + halfWidth, topBin); ++k) {
-            harmonics += power[k];
-            if (h <= 2)
-                lowest += power[k];
-        }
-    }
-    if (!(all > 0.0) || lowest < kLoneToneLowest * harmonics)
+    if (!(all > 0.0) || lowest < kLoneToneLowest * series)
         return 0.0f;
-    return float(harmonics / all);
+    return float(series / all);
 }
 
 // Parabolic interpolation of the NSDF around a key maximum: its lag and, in *top, height.
